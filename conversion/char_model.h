@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The lenient UTF-8 division of a byte string into characters: every byte belongs to
+// exactly one character of 1 to 4 bytes, and nothing is ever rejected.
+namespace splitta::conversion {
+
+// Length in bytes (1 to 4) of the character that begins at byte `start` (0-based) of `text`.
+// `start` must be below text.size().
+std::size_t CharByteLength(std::string_view text, std::size_t start);
+
+// Number of characters in `text`; 0 for the empty text.
+std::size_t CharCount(std::string_view text);
+
+// The character at `position`, counted from 1; positions 0 and 1 both give the first one.
+// A position after the last character, and every position of the empty text, gives "".
+std::string_view CharAt(std::string_view text, std::size_t position);
+
+}  // namespace splitta::conversion
