@@ -1,11 +1,11 @@
 #include "tests/support/virtual_display.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace splitta::testing {
 
@@ -41,7 +41,8 @@ VirtualDisplay::VirtualDisplay() {
   close(pipe_fds[1]);
   const std::string number = ReadDisplayNumber(pipe_fds[0]);
   close(pipe_fds[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
+  if (number.empty())
+    throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
   name_ = ":" + number;
   setenv("DISPLAY", name_.c_str(), 1);
 }
