@@ -1,0 +1,173 @@
+"""Drives the real splitta window as a user would: xdotool moves the pointer, clicks and
+types; AT-SPI (the interface screen readers use) tells where controls are and what they show.
+
+Must run inside a D-Bus session (dbus-run-session) on an X display; see run_e2e.
+"""
+import os
+import subprocess
+import time
+
+import pyatspi
+from Xlib import X, display as xdisplay, protocol
+
+
+def _xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def wait_for(condition, timeout=20.0, what="condition"):
+    """Polls `condition` until it gives a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def _walk(accessible):
+    yield accessible
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is not None:
+            yield from _walk(child)
+
+
+class SplittaWindow:
+    """One running splitta process and its window."""
+
+    def __init__(self, executable, cwd=None):
+        env = dict(os.environ, GTK_MODULES="gail:atk-bridge")
+        env.pop("NO_AT_BRIDGE", None)
+        self.process = subprocess.Popen(
+            [executable], cwd=cwd, env=env,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.app = wait_for(self._find_app, what="splitta on the accessibility bus")
+        self.frame = wait_for(lambda: self._find_frame("splitta"), what="the main window")
+        self.window_id = int(wait_for(self._find_x_window, what="the main X window"))
+
+    # -- finding things -------------------------------------------------------------------
+    def _find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:  # an application that went away meanwhile
+                continue
+        return None
+
+    def _find_frame(self, title):
+        for index in range(self.app.childCount):
+            child = self.app.getChildAtIndex(index)
+            if child is not None and child.getRoleName() == "frame" and child.name == title:
+                if child.getState().contains(pyatspi.STATE_SHOWING):
+                    return child
+        return None
+
+    def _find_x_window(self):
+        found = subprocess.run(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+             "--name", "^splitta$"], capture_output=True, text=True)
+        ids = found.stdout.split()
+        return ids[0] if ids else None
+
+    def control(self, role, name=None, index=0):
+        """The index-th control of the main window with this role (and accessible name)."""
+        matches = [a for a in _walk(self.frame)
+                   if a.getRoleName() == role and (name is None or a.name == name)]
+        if len(matches) <= index:
+            raise LookupError(f"no {role} {name!r} #{index} in the window")
+        return matches[index]
+
+    def dialogs(self):
+        """The boxes of the application that are open now (everything but the main window)."""
+        result = []
+        for index in range(self.app.childCount):
+            child = self.app.getChildAtIndex(index)
+            if child is None or child.getRoleName() not in ("dialog", "alert", "frame"):
+                continue
+            if child.getRoleName() == "frame" and child.name == "splitta" and \
+                    child.getState().contains(pyatspi.STATE_SHOWING) and \
+                    self._is_main(child):
+                continue
+            if child.getState().contains(pyatspi.STATE_SHOWING):
+                result.append(child)
+        return result
+
+    def _is_main(self, accessible):
+        return any(a.getRoleName() == "push button" and a.name == "convert"
+                   for a in _walk(accessible))
+
+    def wait_dialog(self, timeout=30.0):
+        return wait_for(lambda: (self.dialogs() or [None])[0], timeout, "a message box")
+
+    @staticmethod
+    def dialog_text(dialog):
+        """The texts of the labels of a box, joined by newlines."""
+        return "\n".join(a.name for a in _walk(dialog)
+                         if a.getRoleName() == "label" and a.name)
+
+    @staticmethod
+    def buttons(dialog):
+        return [a for a in _walk(dialog) if a.getRoleName() == "push button"]
+
+    # -- acting as a user -----------------------------------------------------------------
+    @staticmethod
+    def center(accessible):
+        extents = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def click(self, accessible):
+        x, y = self.center(accessible)
+        _xdotool("mousemove", "--sync", x, y)
+        _xdotool("click", "1")
+
+    def type_into(self, field, text):
+        self.click(field)
+        _xdotool("key", "ctrl+a", "BackSpace")
+        if text:
+            _xdotool("type", "--delay", "2", text)
+        wait_for(lambda: field.queryText().getText(0, -1) == text, 10, f"field text {text!r}")
+
+    def press(self, *keys):
+        _xdotool("key", *keys)
+
+    def answer(self, dialog, button_name):
+        """Clicks the named button of a box with the pointer."""
+        for button in self.buttons(dialog):
+            if button.name == button_name:
+                self.click(button)
+                return
+        raise LookupError(f"no button {button_name!r} in {self.dialog_text(dialog)!r}")
+
+    def close_window(self):
+        """Asks to close the main window as a window manager does (WM_DELETE_WINDOW)."""
+        connection = xdisplay.Display()
+        window = connection.create_resource_object("window", self.window_id)
+        protocols = connection.intern_atom("WM_PROTOCOLS")
+        delete = connection.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        connection.flush()
+        connection.close()
+
+    def wait_exit(self, timeout=20.0):
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError("splitta did not end") from None
+        return self.process.returncode
+
+    def screenshot(self, path):
+        time.sleep(0.3)  # let the last paint reach the server
+        subprocess.run(["import", "-window", "root", path], check=True)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
