@@ -1,0 +1,58 @@
+#include "cli/progress_meter.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <utility>
+
+namespace splitta::cli {
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+
+std::string MinutesAndSeconds(double seconds) {
+  const auto whole = static_cast<std::uint64_t>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64, whole / 60, whole % 60);
+  return text;
+}
+
+}  // namespace
+
+std::string ProgressLine(const std::string& label, std::uint64_t done_bytes,
+                         std::uint64_t total_bytes, double elapsed_seconds) {
+  const double fraction =
+      total_bytes == 0 ? 1.0 : static_cast<double>(done_bytes) / static_cast<double>(total_bytes);
+  std::string line = label + "  " + std::to_string(static_cast<int>(fraction * 100.0)) + "%";
+  if (elapsed_seconds > 0.0 && done_bytes > 0) {
+    const double bytes_per_second = static_cast<double>(done_bytes) / elapsed_seconds;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "  %.1f MB/s", bytes_per_second / 1e6);
+    line += rate;
+    const double left = static_cast<double>(total_bytes - std::min(done_bytes, total_bytes)) /
+                        bytes_per_second;
+    line += "  " + MinutesAndSeconds(left) + " left";
+  }
+  return line;
+}
+
+TProgressMeter::TProgressMeter(std::FILE* terminal, std::string label, std::uint64_t total_bytes)
+    : terminal_(terminal), label_(std::move(label)), total_bytes_(total_bytes) {}
+
+TProgressMeter::~TProgressMeter() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", terminal_);  // leave the line empty for what follows
+  std::fflush(terminal_);
+}
+
+void TProgressMeter::Update(std::uint64_t done_bytes) {
+  const Clock::time_point now = Clock::now();
+  if (drawn_ && now - last_draw_ < kRedrawInterval) return;
+  last_draw_ = now;
+  drawn_ = true;
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  std::fprintf(terminal_, "\r\033[K%s", ProgressLine(label_, done_bytes, total_bytes_, elapsed).c_str());
+  std::fflush(terminal_);
+}
+
+}  // namespace splitta::cli
