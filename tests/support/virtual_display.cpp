@@ -1,5 +1,6 @@
 #include "tests/support/virtual_display.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -33,6 +34,8 @@ VirtualDisplay::VirtualDisplay() {
   if (server_pid_ < 0) throw std::runtime_error("fork for Xvfb failed");
   if (server_pid_ == 0) {
     close(pipe_fds[0]);
+    // A test executable that crashes must not leave its server behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const std::string fd_text = std::to_string(pipe_fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
