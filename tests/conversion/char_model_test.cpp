@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/byte_diff.h"
+#include "tests/support/exact_bytes.h"
 #include "tests/support/random_text.h"
 #include "tests/support/reference_split.h"
 
@@ -145,8 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Positions, CharAtTest, ::testing::ValuesIn(kCharAtCases
 
 // Checks the fast counting against the model: the count, where every character begins (by
 // skipping from the start and from other characters) and what CharAt gives.
-void ExpectSameDivision(const std::string& text) {
-  SCOPED_TRACE("text " + testing::HexBytes(text.substr(0, 200)));
+void ExpectSameDivision(std::string_view whole_text) {
+  SCOPED_TRACE("text " + testing::HexBytes(whole_text.substr(0, 200)));
+  const testing::TExactBytes exact(whole_text);
+  const std::string_view text = exact.View();
   const testing::TReferenceChars chars(text);
   const std::size_t count = chars.Count();
   ASSERT_EQ(CharCount(text), count);

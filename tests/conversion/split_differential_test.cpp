@@ -10,6 +10,7 @@
 #include "conversion/split_at_dots.h"
 #include "conversion/split_kernel.h"
 #include "tests/support/byte_diff.h"
+#include "tests/support/exact_bytes.h"
 #include "tests/support/random_text.h"
 #include "tests/support/reference_split.h"
 
@@ -64,7 +65,8 @@ TEST(SplitDifferentialTest, RandomTextsMatchTheModel) {
     ScheduledStyles model_styles = styles;
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(size) + " bytes");
 
-    const std::string result = SplitAtDots(text, styles.Provider(), styles.Hook());
+    const std::string result =
+        SplitAtDots(testing::TExactBytes(text).View(), styles.Provider(), styles.Hook());
     const testing::TReferenceSplit model =
         testing::ReferenceSplitAtDots(text, model_styles.Provider(), model_styles.Hook());
 
@@ -83,7 +85,7 @@ std::string FeedBlocks(TLineEndStyle style, const std::vector<std::string>& bloc
   for (const std::string& block : blocks) {
     const std::size_t room = stream.MaxOutputSize(block.size());
     const auto buffer = std::make_unique<char[]>(room);
-    const std::size_t written = stream.Feed(block, buffer.get());
+    const std::size_t written = stream.Feed(testing::TExactBytes(block).View(), buffer.get());
     EXPECT_LE(written, room);
     output.append(buffer.get(), written);
   }
