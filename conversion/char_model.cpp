@@ -2,8 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <cstdint>
-
 // Counting rests on one property of the division: every byte that is not a continuation byte
 // begins a character, and a continuation byte belongs to an earlier character only as a tail
 // byte of a complete lead. So a text has as many characters as bytes, less the tail bytes of
@@ -33,8 +31,8 @@ __m128i Load(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Tail bytes taken by the character beginning at each of the 16 bytes at `p` (0 to 3 each).
-// Reads p[0] to p[18]. Bytes are compared as signed values: 0x80 is -128, 0xC0 is -64.
+// For each of the 16 bytes at `p`: the tail bytes it takes if it is a complete lead (1 to 3),
+// else 0. Reads p[0] to p[18]. Bytes are compared as signed values: 0x80 is -128, 0xC0 is -64.
 __m128i TailCounts16(const unsigned char* p) {
   const __m128i lead = Load(p);
   const __m128i continuation_limit = _mm_set1_epi8(-64);
@@ -55,8 +53,8 @@ __m128i TailCounts16(const unsigned char* p) {
       _mm_and_si128(four, _mm_set1_epi8(3)));
 }
 
-// Tail bytes taken by the characters beginning at the kBlock bytes at `p`, where a character
-// may also begin at a continuation byte. Reads kBlock + kLookAhead bytes.
+// Tail bytes that the complete leads among the kBlock bytes at `p` take, including tail bytes
+// past the block end. Reads kBlock + kLookAhead bytes.
 std::size_t TailsInBlock(const unsigned char* p) {
   const __m128i v0 = Load(p);
   const __m128i v1 = Load(p + 16);

@@ -136,6 +136,12 @@ TEST_P(SplitAtDotsHookCountTest, CallsTheHookOncePerThousandCharacters) {
   // Asked once at the start and once after each hook call.
   EXPECT_EQ(switcher.queries(), c.want_hooks + 1);
   EXPECT_TRUE(testing::SameBytes(SplitAtDots(c.text, lesLinux), result));
+
+  // The model that the random tests trust calls it before positions 1000, 2000, ...
+  std::vector<std::size_t> want_positions;
+  for (std::size_t k = 1; k <= c.want_hooks; ++k) want_positions.push_back(1000 * k);
+  EXPECT_EQ(testing::ReferenceSplitAtDots(c.text, [] { return lesLinux; }, {}).hook_positions,
+            want_positions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SplitAtDotsHookCountTest, ::testing::ValuesIn(kHookCountCases),
