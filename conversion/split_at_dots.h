@@ -8,7 +8,8 @@
 
 namespace splitta::conversion {
 
-// Called before every character position that is a multiple of 1000.
+// Called before every character position that is a multiple of 1000 (positions count the
+// characters of CharCount from 1). May be empty.
 using TProgressHook = std::function<void()>;
 
 // Answers the line-break style in force. Asked at the start and again after every hook call,
@@ -17,6 +18,7 @@ using TLineEndStyleProvider = std::function<TLineEndStyle()>;
 
 // Puts a line break after every "." and before every "$" that is neither the first byte of
 // `source_text` nor directly behind another "$". Every other byte is copied unchanged.
+// A "$" at a position where the hook is called gets its line break after the call.
 std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvider& style,
                         const TProgressHook& hook);
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "conversion/line_end_style.h"
+#include "conversion/split_kernel.h"
+
+namespace splitta::conversion {
+
+// Joins and splits a raw input that arrives in blocks, in one pass: CR and LF bytes are
+// dropped and the rest is split as SplitAtDots splits the joined text, with one style and no
+// hook. Blocks may be cut anywhere, also inside a run of "$", a CR LF pair or a character;
+// the output is the same as for the whole input at once.
+class TDotSplitStream {
+ public:
+  explicit TDotSplitStream(TLineEndStyle style) : line_break_(LineBreakBytes(style)) {}
+
+  // The most that Feed can write for a block of `input_size` bytes: one byte and one line
+  // break per input byte (a block of full stops), so 2 bytes per input byte for LF or CR and 3
+  // for CR LF. A buffer of MaxOutputSize(block size) bytes can be reused for every block.
+  std::size_t MaxOutputSize(std::size_t input_size) const {
+    return input_size * (1 + line_break_.size);
+  }
+
+  // Converts the next block of the input into `out`, which must have room for
+  // MaxOutputSize(block.size()) bytes, and returns the number of bytes written.
+  std::size_t Feed(std::string_view block, char* out);
+
+ private:
+  TLineBreak line_break_;
+  // Whether the next "$" continues a run of "$": true until the first joined byte.
+  bool in_dollar_run_ = true;
+};
+
+}  // namespace splitta::conversion

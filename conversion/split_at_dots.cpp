@@ -1,0 +1,82 @@
+#include "conversion/split_at_dots.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include "conversion/char_model.h"
+#include "conversion/split_kernel.h"
+
+namespace splitta::conversion {
+namespace {
+
+constexpr std::size_t kHookInterval = 1000;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// Below this a result gains too little from huge pages to be worth the system call.
+constexpr std::size_t kHugePageThreshold = 2 * kHugePage;
+
+// Asks for transparent huge pages on the whole 2 MiB pages inside [data, data + size).
+// Only a hint: where the system refuses, the buffer works the same.
+void AdviseHugePages(char* data, std::size_t size) {
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Gives `result` `size` bytes, keeping what it holds; a large buffer gets its huge-page
+// advice after it is allocated and before its new pages are first written.
+void SizeResult(std::string& result, std::size_t size) {
+  result.reserve(size);
+  if (result.capacity() >= kHugePageThreshold) AdviseHugePages(result.data(), result.capacity());
+  result.resize(size);
+}
+
+}  // namespace
+
+std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvider& style,
+                        const TProgressHook& hook) {
+  const std::size_t size = source_text.size();
+  const char* const text = source_text.data();
+  std::size_t breaks_left = CountLineBreaks(source_text);
+  TLineBreak line_break = LineBreakBytes(style());
+
+  // Sized for the style in force now; only a longer break chosen in a hook needs more.
+  std::string result;
+  SizeResult(result, size + breaks_left * line_break.size);
+
+  std::size_t in = 0;
+  std::size_t out = 0;
+  bool in_dollar_run = true;
+  // The first hook call comes before character 1000, after 999 characters.
+  std::size_t hook_at = SkipChars(source_text, 0, kHookInterval - 1);
+  for (;;) {
+    // The piece up to the next hook position (or the end) in one style.
+    char* const piece_out = result.data() + out;
+    char* const piece_out_end =
+        SplitBytes<false>(text + in, text + hook_at, piece_out, line_break, in_dollar_run);
+    const auto written = static_cast<std::size_t>(piece_out_end - piece_out);
+    breaks_left -= (written - (hook_at - in)) / line_break.size;
+    out += written;
+    in = hook_at;
+    if (in == size) break;
+
+    if (hook) hook();
+    line_break = LineBreakBytes(style());
+    const std::size_t needed = out + (size - in) + breaks_left * line_break.size;
+    if (needed > result.size()) {
+      result.resize(out);
+      SizeResult(result, needed);
+    }
+    hook_at = SkipChars(source_text, in, kHookInterval);
+  }
+  result.resize(out);
+  return result;
+}
+
+std::string SplitAtDots(std::string_view source_text, TLineEndStyle style,
+                        const TProgressHook& hook) {
+  return SplitAtDots(
+      source_text, [style] { return style; }, hook);
+}
+
+}  // namespace splitta::conversion
