@@ -65,11 +65,8 @@ TDialogButton RunMessageDialog(const TMessageDialogRequest& request) {
     const TButtonTraits traits = TraitsOf(button);
     GtkWidget* widget =
         gtk_dialog_add_button(GTK_DIALOG(dialog.get()), traits.stock_id, traits.response);
-    if (button == request.default_button) {
-      gtk_widget_grab_default(widget);
-      // Focused before the box maps, so the dialog does not move the focus to its label.
-      gtk_widget_grab_focus(widget);
-    }
+    // When the box maps, GtkDialog gives the default button the keyboard focus too.
+    if (button == request.default_button) gtk_widget_grab_default(widget);
   }
 
   switch (gtk_dialog_run(GTK_DIALOG(dialog.get()))) {
