@@ -28,12 +28,14 @@ std::string ErrorDialogText(std::string_view message) {
   return text;
 }
 
+std::string ErrorDialogTitle(std::string_view application_title) {
+  return application_title.empty() ? "Error" : std::string(application_title);
+}
+
 void ShowErrorDialog(const std::string& message) {
-  std::string title = ApplicationTitle();
-  if (title.empty()) title = "Error";
   const TDialogButton answer =
       components::RunMessageDialog({.kind = TMessageKind::kError,
-                                    .title = title,
+                                    .title = ErrorDialogTitle(ApplicationTitle()),
                                     .text = ErrorDialogText(message),
                                     .buttons = {TDialogButton::kOk, TDialogButton::kCancel},
                                     .default_button = TDialogButton::kOk,

@@ -13,6 +13,9 @@ void ShowInfoMessage(std::string_view text);
 // The text of the error dialog for a failure with `message`.
 std::string ErrorDialogText(std::string_view message);
 
+// The window title of the error dialog: the application's title, or "Error" without one.
+std::string ErrorDialogTitle(std::string_view application_title);
+
 // The error dialog: OK returns; Cancel, Escape or closing the box end the program at once
 // with status 0.
 void ShowErrorDialog(const std::string& message);

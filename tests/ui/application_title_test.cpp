@@ -1,6 +1,13 @@
 #include "ui/application_title.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
 
 #include <ostream>
 #include <string>
@@ -40,6 +47,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, TitleFromExecutablePathTest, ::testing::ValuesIn
 
 TEST(ApplicationTitleTest, IsTheNameOfTheRunningExecutable) {
   EXPECT_EQ(ApplicationTitle(), "ui_tests");
+}
+
+// A directory of its own under the system's temporary directory, removed with its contents.
+class TTempDir {
+ public:
+  TTempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "splitta-title-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(ApplicationTitleTest, FollowsSymbolicLinksToTheExecutable) {
+  // This test program, started again through a link named "alias.bin", must still find its
+  // own title "ui_tests" rather than "alias".
+  const TTempDir dir;
+  const std::filesystem::path link = dir.Path() / "alias.bin";
+  std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), link);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(link.c_str(), "alias.bin",
+          "--gtest_filter=ApplicationTitleTest.IsTheNameOfTheRunningExecutable",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

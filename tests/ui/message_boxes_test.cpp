@@ -53,6 +53,11 @@ TEST_P(ErrorDialogTextTest, MessageThenInstructions) {
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorDialogTextTest, ::testing::ValuesIn(kTextCases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+TEST(ErrorDialogTitleTest, ApplicationTitleOrErrorWhenThereIsNone) {
+  EXPECT_EQ(ErrorDialogTitle("splitta"), "splitta");
+  EXPECT_EQ(ErrorDialogTitle(""), "Error");
+}
+
 void ClickButton(GtkDialog* dialog, const char* stock_id) {
   GtkWidget* button = DialogButton(dialog, stock_id);
   ASSERT_NE(button, nullptr) << stock_id;
