@@ -1,0 +1,164 @@
+#include "components/application.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "components/back_trace.h"
+
+namespace splitta::components {
+
+namespace {
+
+struct GListFree {
+  void operator()(GList* list) const noexcept { g_list_free(list); }
+};
+using GListPtr = std::unique_ptr<GList, GListFree>;
+
+// A signal handler that is disconnected when the connection goes away, unless the instance
+// has dropped it already (a destroyed widget drops all of its handlers).
+class TSignalConnection {
+ public:
+  TSignalConnection(gpointer instance, const char* signal, GCallback callback, gpointer data)
+      : instance_(instance), id_(g_signal_connect(instance, signal, callback, data)) {}
+  ~TSignalConnection() {
+    if (g_signal_handler_is_connected(instance_, id_)) g_signal_handler_disconnect(instance_, id_);
+  }
+  TSignalConnection(const TSignalConnection&) = delete;
+  TSignalConnection& operator=(const TSignalConnection&) = delete;
+
+ private:
+  gpointer instance_;
+  gulong id_;
+};
+
+gboolean OnMainWindowDelete(GtkWidget* /*window*/, GdkEvent* /*event*/, gpointer data) noexcept {
+  GuardCallback([data] { static_cast<TApplication*>(data)->Terminate(); });
+  // The window stays as it is: a handler that is still running may use it.
+  return TRUE;
+}
+
+void OnMainWindowDestroy(GtkWidget* /*window*/, gpointer data) noexcept {
+  GuardCallback([data] { static_cast<TApplication*>(data)->Terminate(); });
+}
+
+std::string FailureMessage(const std::exception_ptr& failure) {
+  if (!failure) return "unknown failure";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+void WriteLine(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+TApplication::~TApplication() {
+  if (handler_installed_) SetCallbackFailureHandler(std::move(previous_handler_));
+}
+
+void TApplication::Initialize(int& argc, char**& argv) {
+  gtk_init(&argc, &argv);
+  if (!handler_installed_) {
+    previous_handler_ = SetCallbackFailureHandler(
+        [this](std::exception_ptr failure) { HandleException(std::move(failure)); });
+    handler_installed_ = true;
+  }
+}
+
+void TApplication::SetIcons(std::vector<GObjectPtr<GdkPixbuf>> icons) {
+  GList* list = nullptr;
+  for (auto icon = icons.rbegin(); icon != icons.rend(); ++icon)
+    list = g_list_prepend(list, icon->get());
+  const GListPtr owned_list(list);
+  gtk_window_set_default_icon_list(owned_list.get());
+  icons_ = std::move(icons);
+}
+
+void TApplication::SetErrorDialog(TErrorDialog dialog) { error_dialog_ = std::move(dialog); }
+
+void TApplication::Run(GtkWindow* main_window) {
+  // Our own reference keeps the object valid for the disconnections below even if the window
+  // is destroyed while the loop runs.
+  const GObjectPtr<GtkWindow> window(GTK_WINDOW(g_object_ref(main_window)));
+  const TSignalConnection on_delete(main_window, "delete-event", G_CALLBACK(OnMainWindowDelete),
+                                    this);
+  const TSignalConnection on_destroy(main_window, "destroy", G_CALLBACK(OnMainWindowDestroy), this);
+  gtk_widget_show(GTK_WIDGET(main_window));
+  // The request to end is looked at only between two events.
+  while (!terminated_) gtk_main_iteration_do(TRUE);
+}
+
+void TApplication::Terminate() noexcept { terminated_ = true; }
+
+void TApplication::ProcessMessages() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+void TApplication::AddFinalizer(std::function<void()> finalizer) {
+  finalizers_.push_back(std::move(finalizer));
+}
+
+void TApplication::Finalize() {
+  while (!finalizers_.empty()) {
+    const std::function<void()> finalizer = std::move(finalizers_.back());
+    finalizers_.pop_back();
+    finalizer();
+  }
+}
+
+void TApplication::EndNow() noexcept {
+  try {
+    Finalize();
+  } catch (...) {
+    // The program ends with status 0 whatever finalisation does.
+    WriteLine("Finalisation failed while the program was ending: " +
+              FailureMessage(std::current_exception()));
+  }
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void TApplication::HandleException(std::exception_ptr failure) {
+  // A failure from inside the error dialog's own loop: one dialog at a time, so the program
+  // ends rather than stacking a second one.
+  if (error_dialog_open_) EndNow();
+
+  const std::string message = FailureMessage(failure);
+  WriteLine("Unhandled failure: " + message);
+  WriteBackTrace(STDOUT_FILENO);
+  if (terminated_) {
+    WriteLine("The program is ending, so the failure is not shown: " + message);
+    return;
+  }
+  if (!error_dialog_) return;
+
+  struct TDialogOpen {
+    bool& open_;
+    explicit TDialogOpen(bool& open) : open_(open) { open_ = true; }
+    ~TDialogOpen() { open_ = false; }
+    TDialogOpen(const TDialogOpen&) = delete;
+    TDialogOpen& operator=(const TDialogOpen&) = delete;
+  } dialog_open(error_dialog_open_);
+  error_dialog_(message);
+}
+
+TApplication& Application() {
+  // Never destroyed: finalisation is explicit, and callbacks may still reach the object while
+  // static objects are being destroyed at exit.
+  static auto* application = new TApplication;
+  return *application;
+}
+
+}  // namespace splitta::components

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "components/callback_guard.h"
+#include "components/glib_ptr.h"
+
+// The application object: starts the toolkit, runs the event loop of the main window, reports
+// every failure that ends a handler, and ends the program.
+namespace splitta::components {
+
+class TApplication {
+ public:
+  using TErrorDialog = std::function<void(const std::string& message)>;
+
+  TApplication() = default;
+  // Gives the callback failure handler back to the one that was installed before Initialize.
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Starts the toolkit with the command line (the toolkit removes the options it knows) and
+  // makes this object the handler of failures in GTK callbacks.
+  void Initialize(int& argc, char**& argv);
+
+  // Makes `icons` the default icon list of every window that has no icon of its own.
+  void SetIcons(std::vector<GObjectPtr<GdkPixbuf>> icons);
+
+  // The dialog that reports a failure; when it returns, the event loop goes on. Without one,
+  // failures are only written to standard output.
+  void SetErrorDialog(TErrorDialog dialog);
+
+  // Shows `main_window` and handles events until the program is asked to end. A close request
+  // for the main window asks for that at once; the window itself is left alive, since a
+  // handler that is still running may use it.
+  void Run(GtkWindow* main_window);
+
+  // Asks the program to end: the event loop stops once control returns to it, never inside a
+  // handler that is running.
+  void Terminate() noexcept;
+  bool Terminated() const noexcept { return terminated_; }
+
+  // Handles every pending event without waiting for new ones.
+  void ProcessMessages();
+
+  // Finalizers run in reverse order of registration, once, from Finalize or EndNow.
+  void AddFinalizer(std::function<void()> finalizer);
+  void Finalize();
+
+  // Finalizes and exits the process with status 0 at once.
+  [[noreturn]] void EndNow() noexcept;
+
+  // Reports a failure that ended a handler: a diagnostic line and a back trace on standard
+  // output, then the error dialog unless the program is ending already. A failure while the
+  // error dialog is open ends the program at once.
+  void HandleException(std::exception_ptr failure);
+
+ private:
+  bool handler_installed_ = false;
+  TCallbackFailureHandler previous_handler_;
+  TErrorDialog error_dialog_;
+  bool error_dialog_open_ = false;
+  bool terminated_ = false;
+  std::vector<GObjectPtr<GdkPixbuf>> icons_;
+  std::vector<std::function<void()>> finalizers_;
+};
+
+// The one application object of the program.
+TApplication& Application();
+
+}  // namespace splitta::components
