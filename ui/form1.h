@@ -35,6 +35,10 @@ class TForm1 : public components::TForm {
   // The line-break style of the radio button that is selected now.
   conversion::TLineEndStyle SelectedLineEndStyle() const;
 
+  // Called by the conversion every 1000 characters: advances the bar and lets the window
+  // handle what is pending.
+  void ProgressHook();
+
   // The controls, owned by the form.
   components::TButton* Button1 = nullptr;
   components::TButton* Button2 = nullptr;

@@ -35,6 +35,10 @@ class TControl : public TComponent {
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
 
+  // Whether the control takes input; a disabled control is drawn greyed.
+  bool Enabled() const { return gtk_widget_is_sensitive(Widget()) != FALSE; }
+  void SetEnabled(bool enabled) { gtk_widget_set_sensitive(Widget(), enabled ? TRUE : FALSE); }
+
   // Position in the keyboard's walk through the parent's children, counted within the parent.
   int TabOrder() const { return tab_order_; }
   void SetTabOrder(int tab_order);

@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "tests/support/gtk_events.h"
+#include "ui/form1_design.h"
 
 namespace splitta::ui {
 namespace {
 
 using conversion::TLineEndStyle;
-
-std::string DesignText() {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  GError* error = nullptr;
-  const char* path = SPLITTA_SOURCE_DIR "/resources/tform1.design";
-  if (!g_file_get_contents(path, &contents, &length, &error)) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw std::runtime_error(message);
-  }
-  std::string text(contents, length);
-  g_free(contents);
-  return text;
-}
 
 class Form1Test : public ::testing::Test {
  public:
@@ -41,7 +27,7 @@ class Form1Test : public ::testing::Test {
  protected:
   void SetUp() override {
     ElapsedSeconds = 99;  // FormCreate must reset it
-    form_ = std::make_unique<TForm1>(DesignText());
+    form_ = std::make_unique<TForm1>(Form1DesignText());
   }
 
   void Show() {
@@ -322,7 +308,7 @@ TEST_F(Form1Test, ScreenReaderNamesEveryControl) {
 }
 
 TEST(Form1ConstructionTest, FailingConstructionLeavesNoForm1) {
-  std::string design = DesignText();
+  std::string design = Form1DesignText();
   design.replace(design.find("Class=TEdit"), 11, "Class=TMemo");
   EXPECT_THROW(TForm1{design}, std::runtime_error);
   EXPECT_EQ(Form1, nullptr);

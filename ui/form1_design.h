@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace splitta::ui {
+
+// The design of the main window, as compiled into the program (resource "TFORM1").
+std::string Form1DesignText();
+
+}  // namespace splitta::ui

@@ -1,0 +1,51 @@
+// The program entry: start-up, the event loop, and the end with exit status 0.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <span>
+
+#include "components/application.h"
+#include "components/icon_group.h"
+#include "conversion/elapsed_time.h"
+#include "resources/embedded_resources.h"
+#include "ui/form1.h"
+#include "ui/form1_design.h"
+#include "ui/message_boxes.h"
+
+namespace {
+
+using namespace splitta;
+
+std::vector<components::GObjectPtr<GdkPixbuf>> ApplicationIcons() {
+  const components::GBytesPtr icon = components::LookupResource("MAINICON");
+  gsize size = 0;
+  const auto* data = static_cast<const guint8*>(g_bytes_get_data(icon.get(), &size));
+  return components::LoadIconGroup(std::span<const guint8>(data, size));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  components::TApplication& application = components::Application();
+  std::unique_ptr<ui::TForm1> form;
+  try {
+    conversion::InitialiseZoneOffset();
+    application.Initialize(argc, argv);
+    application.SetErrorDialog(ui::ShowErrorDialog);
+    application.SetIcons(ApplicationIcons());
+    // Finalisers run in reverse order: the texts are released first, then the window.
+    application.AddFinalizer([&form] { form.reset(); });
+    application.AddFinalizer([] {
+      ui::SourceText = std::string();
+      ui::ResultText = std::string();
+    });
+    form = std::make_unique<ui::TForm1>(ui::Form1DesignText());
+  } catch (const std::exception& failure) {
+    // Nothing can be shown yet: say why on standard error.
+    std::fprintf(stderr, "splitta: cannot start: %s\n", failure.what());
+    return 1;
+  }
+  application.Run(form->Window());
+  application.Finalize();
+  return 0;
+}
