@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "conversion/text_file_error.h"
@@ -14,6 +15,9 @@ struct ErrnoCase {
   int errno_value;
   std::uint16_t want;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ErrnoCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 // Every row of the errno table, and some values that stand for themselves.
 constexpr ErrnoCase kErrnoCases[] = {
@@ -46,6 +50,9 @@ struct TextCase {
   std::uint16_t code;
   const char* want;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const TextCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 constexpr TextCase kTextCases[] = {
     {"OutOfMemory", 1, "Out of memory"},

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,9 @@ struct ErrorCase {
   bool as_nobody = false;
   rlim_t open_files_limit = RLIM_INFINITY;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ErrorCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 std::string Existing(Scene& scene, const std::string& name, std::string_view content) {
   const std::string path = scene.dir / name;
@@ -232,6 +239,44 @@ TEST_P(CutOffWriteTest, LeavesOldOutputIntact) {
 INSTANTIATE_TEST_SUITE_P(Outputs, CutOffWriteTest, ::testing::Bool(), [](const auto& param_info) {
   return std::string(param_info.param ? "SameAsInput" : "SeparateFile");
 });
+
+// An immutable or append-only output refuses the open for writing with EPERM, code 1. Setting
+// the flags needs root and a file system that has them; the test is skipped otherwise.
+class ProtectedOutputTest : public ::testing::TestWithParam<int> {
+ protected:
+  // Sets `flags` on the file and takes them off again when the test ends.
+  struct TFlagGuard {
+    int fd;
+    ~TFlagGuard() {
+      int none = 0;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &none);
+      ::close(fd);
+    }
+  };
+  TScratchDir dir_;
+};
+
+TEST_P(ProtectedOutputTest, FailsWithOutOfMemoryCode) {
+  const std::string path = dir_ / "protected.txt";
+  WriteFileBytes(path, "kept");
+  const TFlagGuard guard{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  ASSERT_GE(guard.fd, 0);
+  int flags = GetParam();
+  if (::ioctl(guard.fd, FS_IOC_SETFLAGS, &flags) != 0) {
+    GTEST_SKIP() << "cannot set file flags here: " << std::strerror(errno);
+  }
+
+  EXPECT_EQ(FailureOf([&] { WriteResultText(path, "new"); }), "1 Out of memory");
+  EXPECT_EQ(ReadFileBytes(path), "kept");
+  EXPECT_EQ(ListDirectory(dir_.Path()), std::vector<std::string>{"protected.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ProtectedOutputTest,
+                         ::testing::Values(FS_IMMUTABLE_FL, FS_APPEND_FL),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == FS_IMMUTABLE_FL ? "Immutable"
+                                                                                  : "AppendOnly");
+                         });
 
 }  // namespace
 }  // namespace splitta::conversion

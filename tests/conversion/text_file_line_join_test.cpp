@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct JoinCase {
   std::string input;
   std::string want;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const JoinCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 const JoinCase kJoinCases[] = {
     {"Empty", "", ""},

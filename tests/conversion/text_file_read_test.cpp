@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -49,6 +50,9 @@ struct TrimCase {
   std::string want;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const TrimCase& test_case, std::ostream* out) { *out << test_case.name; }
+
 const TrimCase kTrimCases[] = {
     {"Empty", "", ""},
     {"OnlyPadding", std::string("\0\x01\x1f \t\r\n", 7), ""},
@@ -80,6 +84,9 @@ struct ContentCase {
   const char* name;
   std::string content;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ContentCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 // Contents read from a real file; the result must be the content without CR and LF.
 const ContentCase kContentCases[] = {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct ContentCase {
   std::string result;
   std::string want;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ContentCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 const ContentCase kContentCases[] = {
     {"EmptyResultIsOneLf", "", "\n"},
@@ -95,6 +99,9 @@ struct UmaskCase {
   mode_t umask;
   mode_t want;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const UmaskCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 constexpr UmaskCase kUmaskCases[] = {
     {"Umask022", 022, 0644},
