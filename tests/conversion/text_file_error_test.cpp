@@ -180,6 +180,9 @@ TEST_P(TextFileErrorTest, FailsWithCodeAndText) {
   setup.drop_to_nobody = error_case.as_nobody;
   if (error_case.open_files_limit != RLIM_INFINITY) {
     setup.limits.emplace_back(RLIMIT_NOFILE, error_case.open_files_limit);
+    // The sanitizer run-time checks a vtable pointer it has not met before through a pipe;
+    // with no descriptor left that check would fail, so let it meet the error type first.
+    setup.before = [] { TextFileError(4).Code(); };
   }
   const auto outcome = RunInChild(
       [&] {

@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrimPathTest, ::testing::ValuesIn(kTrimCases),
 struct ContentCase {
   const char* name;
   std::string content;
+  std::size_t random_size = 0;  // if set, the content is RandomLines of this size instead
 };
 
 // Failure messages name the case instead of dumping its bytes.
@@ -99,9 +100,14 @@ const ContentCase kContentCases[] = {
     {"CtrlZAndZeroBytes", std::string("a\x1a"
                                       "b\0c\r\n\x1a\0tail",
                                       12)},
-    {"MoreThanOneStreamBlock", RandomLines(200'000, 1)},
-    {"SeveralHugePages", RandomLines(5 * 1024 * 1024 + 17, 2)},
+    {"MoreThanOneStreamBlock", "", 200'000},
+    {"SeveralHugePages", "", 5 * 1024 * 1024 + 17},
 };
+
+// Made only when a test needs it: the big ones take a while.
+std::string ContentOf(const ContentCase& test_case) {
+  return test_case.random_size == 0 ? test_case.content : RandomLines(test_case.random_size, 7);
+}
 
 class ReadJoinedTextTest : public ::testing::TestWithParam<ContentCase> {
  protected:
@@ -110,14 +116,15 @@ class ReadJoinedTextTest : public ::testing::TestWithParam<ContentCase> {
 
 TEST_P(ReadJoinedTextTest, FromFileDropsEveryLineBreak) {
   const std::string path = dir_ / "in.txt";
-  WriteFileBytes(path, GetParam().content);
-  EXPECT_TRUE(SameBytes(ReadJoinedText(path), WithoutLineBreaks(GetParam().content)));
-  EXPECT_TRUE(SameBytes(ReadFileBytes(path), GetParam().content)) << "input was changed";
+  const std::string content = ContentOf(GetParam());
+  WriteFileBytes(path, content);
+  EXPECT_TRUE(SameBytes(ReadJoinedText(path), WithoutLineBreaks(content)));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(path), content)) << "input was changed";
 }
 
 // Standard input as a pipe has no size to go by: read block by block until it ends.
 TEST_P(ReadJoinedTextTest, FromStandardInputPipe) {
-  const std::string& content = GetParam().content;
+  const std::string content = ContentOf(GetParam());
   const auto outcome = RunInChild([&] {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0 || ::dup2(pipe_fds[0], STDIN_FILENO) < 0) return std::string("setup");

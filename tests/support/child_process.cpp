@@ -28,6 +28,7 @@ void WriteWhole(int fd, std::string_view bytes) {
 }
 
 std::string ApplySetup(const TChildSetup& setup) {
+  if (setup.before) setup.before();
   if (setup.ignore_file_size_signal && ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
     return "cannot ignore SIGXFSZ";
   }

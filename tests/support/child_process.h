@@ -15,6 +15,7 @@ inline constexpr uid_t kNobodyId = 65534;
 
 // What a child does before its body runs. Limits and identities change only in the child.
 struct TChildSetup {
+  std::function<void()> before;                // runs first, still with full rights and limits
   bool drop_to_nobody = false;                 // needs a root test runner
   std::vector<std::pair<int, rlim_t>> limits;  // resource and value, as soft and hard limit
   bool ignore_file_size_signal = false;        // a write past RLIMIT_FSIZE then fails (EFBIG)
