@@ -1,0 +1,106 @@
+#include "conversion/text_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
+#include "conversion/block_io.h"
+#include "conversion/file_descriptor.h"
+#include "conversion/line_join.h"
+#include "conversion/replacement_file.h"
+
+namespace splitta::conversion {
+namespace {
+
+constexpr std::size_t kStreamBlock = 64 * 1024;
+constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+
+bool IsPathPadding(char byte) { return static_cast<unsigned char>(byte) <= 32; }
+
+// Asks for transparent huge pages on the whole 2 MiB pages inside a fresh buffer, before it is
+// first touched; a refusal only costs speed.
+void AdviseHugePages(char* data, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+}
+
+// Reads a regular file of `size` bytes straight into the text and joins its lines in place.
+// Returns false when the file turned out shorter, so that its end has been seen already.
+bool ReadKnownSize(int fd, std::size_t size, std::string& text) {
+  text.reserve(size);
+  AdviseHugePages(text.data(), size);
+  text.resize(size);
+  std::size_t filled = 0;
+  bool more = true;
+  while (filled < size) {
+    const std::size_t got = ReadBlock(fd, text.data() + filled, size - filled);
+    if (got == 0) {
+      more = false;
+      break;
+    }
+    filled += got;
+  }
+  text.resize(DropLineBreaks(text.data(), filled));
+  return more;
+}
+
+// Reads to the end of an input of unknown size (a stream, or a file that grew), block by
+// block, appending the joined bytes.
+void ReadToEnd(int fd, std::string& text) {
+  const auto block = std::make_unique_for_overwrite<char[]>(kStreamBlock);
+  for (;;) {
+    const std::size_t got = ReadBlock(fd, block.get(), kStreamBlock);
+    if (got == 0) return;
+    text.append(block.get(), DropLineBreaks(block.get(), got));
+  }
+}
+
+std::string ReadJoined(int fd) {
+  std::string text;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    if (!ReadKnownSize(fd, static_cast<std::size_t>(status.st_size), text)) return text;
+  }
+  ReadToEnd(fd, text);
+  return text;
+}
+
+}  // namespace
+
+std::string_view TrimPath(std::string_view path_text) {
+  while (!path_text.empty() && IsPathPadding(path_text.front())) path_text.remove_prefix(1);
+  while (!path_text.empty() && IsPathPadding(path_text.back())) path_text.remove_suffix(1);
+  return path_text;
+}
+
+std::string ReadJoinedText(std::string_view path_text) {
+  const std::string path(TrimPath(path_text));
+  if (path.empty()) return ReadJoined(STDIN_FILENO);
+  const TFileDescriptor input(OpenRepeating(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!input) throw TextFileError(IoErrorCodeOf(errno));
+  return ReadJoined(input.Get());
+}
+
+void WriteResultText(std::string_view path_text, std::string_view result_text) {
+  const std::string path(TrimPath(path_text));
+  if (path.empty()) {
+    WriteBlock(STDOUT_FILENO, result_text);
+    WriteBlock(STDOUT_FILENO, "\n");
+    return;
+  }
+  TReplacementFile output(path);
+  output.Append(result_text);
+  output.Append("\n");
+  output.Commit();
+}
+
+}  // namespace splitta::conversion
