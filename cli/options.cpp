@@ -18,12 +18,9 @@ std::optional<conversion::TLineEndStyle> StyleNamed(std::string_view name) {
 }
 
 constexpr option kLongOptions[] = {
-    {"style", required_argument, nullptr, 's'},
-    {"output", required_argument, nullptr, 'o'},
-    {"in-place", no_argument, nullptr, 'i'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"style", required_argument, nullptr, 's'}, {"output", required_argument, nullptr, 'o'},
+    {"in-place", no_argument, nullptr, 'i'},    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
 };
 
 }  // namespace
@@ -40,7 +37,8 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
     switch (option) {
       case 's': {
         const auto style = StyleNamed(optarg);
-        if (!style) return TUsageError{"unknown style '" + std::string(optarg) + "' (lf, crlf or cr)"};
+        if (!style)
+          return TUsageError{"unknown style '" + std::string(optarg) + "' (lf, crlf or cr)"};
         request.style = *style;
         break;
       }
@@ -76,8 +74,11 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [-s|--style lf|crlf|cr] [-o|--output OUTPUT] [INPUT]\n"
-         "       " + program + " -i|--in-place [-s|--style lf|crlf|cr] FILE...\n"
+  return "Usage: " + program +
+         " [-s|--style lf|crlf|cr] [-o|--output OUTPUT] [INPUT]\n"
+         "       " +
+         program +
+         " -i|--in-place [-s|--style lf|crlf|cr] FILE...\n"
          "Put every sentence of a text file on a line of its own.\n"
          "\n"
          "Joins the lines of INPUT (standard input when INPUT is missing or -) by dropping\n"
@@ -95,9 +96,14 @@ std::string UsageText(const std::string& program) {
          "Exit status: 0 on success, 1 when a file could not be converted, 2 for a usage error.\n"
          "\n"
          "Examples:\n"
-         "  " + program + " notes.txt -o notes-split.txt\n"
-         "  " + program + " -s crlf < report.txt > report-split.txt\n"
-         "  " + program + " -i chapter*.txt\n";
+         "  " +
+         program +
+         " notes.txt -o notes-split.txt\n"
+         "  " +
+         program +
+         " -s crlf < report.txt > report-split.txt\n"
+         "  " +
+         program + " -i chapter*.txt\n";
 }
 
 }  // namespace splitta::cli

@@ -29,8 +29,8 @@ std::string ProgressLine(const std::string& label, std::uint64_t done_bytes,
     char rate[32];
     std::snprintf(rate, sizeof rate, "  %.1f MB/s", bytes_per_second / 1e6);
     line += rate;
-    const double left = static_cast<double>(total_bytes - std::min(done_bytes, total_bytes)) /
-                        bytes_per_second;
+    const double left =
+        static_cast<double>(total_bytes - std::min(done_bytes, total_bytes)) / bytes_per_second;
     line += "  " + MinutesAndSeconds(left) + " left";
   }
   return line;
@@ -51,7 +51,8 @@ void TProgressMeter::Update(std::uint64_t done_bytes) {
   last_draw_ = now;
   drawn_ = true;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  std::fprintf(terminal_, "\r\033[K%s", ProgressLine(label_, done_bytes, total_bytes_, elapsed).c_str());
+  std::fprintf(terminal_, "\r\033[K%s",
+               ProgressLine(label_, done_bytes, total_bytes_, elapsed).c_str());
   std::fflush(terminal_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ class TForm1 : public components::TForm {
   // Called by the conversion every 1000 characters: advances the bar and lets the window
   // handle what is pending.
   void ProgressHook();
+
+  // Watches a running conversion: called at the end of every ProgressHook call.
+  std::function<void()> AfterProgressHook;
 
   // The controls, owned by the form.
   components::TButton* Button1 = nullptr;

@@ -6,6 +6,7 @@
 #include "conversion/elapsed_time.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
+#include "ui/about_text.h"
 #include "ui/form1.h"
 #include "ui/message_boxes.h"
 
@@ -16,18 +17,27 @@ namespace {
 conversion::TClockReading StartReading;
 conversion::TClockReading EndReading;
 
-// Keeps a control disabled for as long as it lives, however the scope is left.
-class TDisabledWhile {
+// Marks a conversion as running for as long as it lives, however the run ends, and keeps the
+// convert button disabled meanwhile. Events are handled inside the progress hook, so a click
+// (or any other activation) can arrive during a run; it must not start a second one.
+class TRunInProgress {
  public:
-  explicit TDisabledWhile(components::TControl& control) : control_(control) {
-    control_.SetEnabled(false);
+  explicit TRunInProgress(components::TControl& button) : button_(button) {
+    running_ = true;
+    button_.SetEnabled(false);
   }
-  ~TDisabledWhile() { control_.SetEnabled(true); }
-  TDisabledWhile(const TDisabledWhile&) = delete;
-  TDisabledWhile& operator=(const TDisabledWhile&) = delete;
+  ~TRunInProgress() {
+    button_.SetEnabled(true);
+    running_ = false;
+  }
+  TRunInProgress(const TRunInProgress&) = delete;
+  TRunInProgress& operator=(const TRunInProgress&) = delete;
+
+  static bool Running() { return running_; }
 
  private:
-  components::TControl& control_;
+  static inline bool running_ = false;
+  components::TControl& button_;
 };
 
 // The bar counts the hook calls of a run of `char_count` characters: empty at first, full
@@ -42,27 +52,11 @@ void SetUpProgressBar(components::TProgressBar& bar, std::size_t char_count) {
   bar.SetSmooth(true);
 }
 
-std::string AboutText() {
-  std::string text;
-  text += "splitta";
-  text += "\r\n\r\n";
-  text += "licence: gpl";
-  text += "\r\n\r\n";
-  text += "This is auxiliary tool for anytext file";
-  text += "\r\n";
-  text += "Purpose is to make new text file based on existing";
-  text += "\r\n";
-  text += "After every . (dot) it makes new line";
-  text += "\r\n";
-  text += "OS determines line endings format";
-  return text;
-}
-
 }  // namespace
 
 void TForm1::Button1Click(components::TComponent* /*sender*/) {
-  // Events are handled inside the progress hook: a second click must not start a second run.
-  const TDisabledWhile one_run_at_a_time(*Button1);
+  if (TRunInProgress::Running()) return;
+  const TRunInProgress run(*Button1);
 
   Label1->SetVisible(false);
   StartReading = conversion::ReadClock();
@@ -86,6 +80,7 @@ void TForm1::Button1Click(components::TComponent* /*sender*/) {
 void TForm1::ProgressHook() {
   ProgressBar1->SetPosition(ProgressBar1->Position() + 1);
   components::Application().ProcessMessages();
+  if (AfterProgressHook) AfterProgressHook();
 }
 
 void TForm1::Button2Click(components::TComponent* /*sender*/) { ShowInfoMessage(AboutText()); }

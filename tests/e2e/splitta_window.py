@@ -5,6 +5,7 @@ Must run inside a D-Bus session (dbus-run-session) on an X display; see run_e2e.
 """
 import os
 import subprocess
+import tempfile
 import time
 
 import pyatspi
@@ -41,9 +42,11 @@ class SplittaWindow:
     def __init__(self, executable, cwd=None):
         env = dict(os.environ, GTK_MODULES="gail:atk-bridge")
         env.pop("NO_AT_BRIDGE", None)
+        # What the program prints (diagnostics on a failure) goes to a file, never to a pipe
+        # that nobody reads and that could fill up.
+        self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
-            [executable], cwd=cwd, env=env,
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            [executable], cwd=cwd, env=env, stdout=self.output, stderr=subprocess.STDOUT)
         self.app = wait_for(self._find_app, what="splitta on the accessibility bus")
         self.frame = wait_for(lambda: self._find_frame("splitta"), what="the main window")
         self.window_id = int(wait_for(self._find_x_window, what="the main X window"))
@@ -163,11 +166,18 @@ class SplittaWindow:
             raise TimeoutError("splitta did not end") from None
         return self.process.returncode
 
+    def printed(self):
+        """What the program has written to standard output and standard error so far."""
+        self.output.seek(0)
+        return self.output.read().decode(errors="replace")
+
     def screenshot(self, path):
+        """Saves a picture of the main window."""
         time.sleep(0.3)  # let the last paint reach the server
-        subprocess.run(["import", "-window", "root", path], check=True)
+        subprocess.run(["import", "-window", str(self.window_id), path], check=True)
 
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.output.close()

@@ -103,6 +103,7 @@ class ConvertTest(WindowTest):
         self.window.answer(box, "Cancel")
         self.assertEqual(self.window.wait_exit(), 0)
         self.assertFalse(os.path.exists(self.path("out.txt")))
+        self.assertIn("File not found", self.window.printed(), "the diagnostic line")
 
     def test_escape_in_the_error_dialog_ends_the_program_with_status_0(self):
         box = self.convert(self.path("missing.txt"), self.path("out.txt"))
