@@ -118,6 +118,7 @@ TReplacementFile::TReplacementFile(const std::string& path) {
     ThrowErrno(error);
   }
   TakeOwnerAndMode(old.st_uid, old.st_gid, old.st_mode & 07777);
+  replaces_existing_ = true;
 }
 
 void TReplacementFile::OpenInPlace(const std::string& path) {
@@ -172,8 +173,9 @@ void TReplacementFile::Commit() {
     file_.Close();
     return;
   }
-  // The data must be on disk before the name points at it, or a crash could leave neither.
-  if (::fsync(file_.Get()) != 0) throw TextFileError(kDiskFull);
+  // Replacing a file, the data must be on disk before the name points at it, or a crash could
+  // leave neither the old text nor the new. A new file puts nothing at risk.
+  if (replaces_existing_ && ::fsync(file_.Get()) != 0) throw TextFileError(kDiskFull);
   file_.Close();
   const int directory = temporary_.directory.Get();
   if (::renameat(directory, temporary_.name.c_str(), directory, target_name_.c_str()) != 0) {

@@ -28,7 +28,8 @@ class TReplacementFile {
 
   // Writes the next block; any failure is 101 ("Disk Full").
   void Append(std::string_view block);
-  // Flushes the bytes to disk and puts them in place of the target.
+  // Puts the bytes in place of the target; when they replace an existing file, they are
+  // flushed to disk first.
   void Commit();
 
   // True when the bytes go straight into the target.
@@ -51,6 +52,7 @@ class TReplacementFile {
   TTemporaryEntry temporary_;
   TFileDescriptor file_;
   std::string target_name_;  // inside temporary_.directory
+  bool replaces_existing_ = false;
 };
 
 }  // namespace splitta::conversion
