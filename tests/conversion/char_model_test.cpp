@@ -9,22 +9,15 @@
 #include "tests/support/exact_bytes.h"
 #include "tests/support/random_text.h"
 #include "tests/support/reference_split.h"
+#include "tests/support/test_cases.h"
 
 namespace splitta::conversion {
 namespace {
 
+using splitta::testing::CaseName;
+using splitta::testing::Repeat;
+
 using namespace std::string_literals;
-
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
 
 struct ByteLengthCase {
   const char* name;

@@ -12,12 +12,16 @@
 #include "tests/support/gtk_events.h"
 #include "tests/support/message_box_probe.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_cases.h"
 #include "ui/about_text.h"
 #include "ui/form1.h"
 #include "ui/form1_design.h"
 
 namespace splitta::ui {
 namespace {
+
+using splitta::testing::CaseName;
+using splitta::testing::Repeat;
 
 using splitta::testing::AnswerNextDialog;
 using splitta::testing::ReadFileBytes;
@@ -95,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"Windows", &TForm1::RadioButton2,
                                 "Costs \r\n$5\r\n$$6.\r\nNext.\r\n\n"},
                       StyleCase{"MacOS", &TForm1::RadioButton3, "Costs \r$5\r$$6.\rNext.\r\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    CaseName<StyleCase>);
 
 struct BarCase {
   const char* name;
@@ -103,12 +107,6 @@ struct BarCase {
   TBarState before_first_hook;  // the set-up, as the first hook call finds it
   std::vector<int> positions;   // Position after each hook call
 };
-
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 const BarCase kBarCases[] = {
     {"Empty", "", {0, 0, 0}, {}},
@@ -154,7 +152,7 @@ TEST_P(ProgressBarRunTest, BarIsSetUpFromTheCharacterCountAndAdvancesOncePerHook
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ProgressBarRunTest, ::testing::ValuesIn(kBarCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         CaseName<BarCase>);
 
 TEST_F(ConvertCommandTest, MissingInputEndsTheRunAndLeavesEverythingAsItWas) {
   WriteFileBytes(dir_ / "in.txt", Repeat("x.", 2500));
