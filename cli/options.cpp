@@ -23,16 +23,25 @@ constexpr option kLongOptions[] = {
     {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
 };
 
+// The option getopt_long just stopped at, as typed: a long option without its value, or a
+// short one alone, also when it came in a bundle such as "-ix".
+std::string OptionText(char* const argv[]) {
+  const std::string_view word = argv[optind - 1];
+  if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
+  return std::string{'-', static_cast<char>(optopt)};
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(int argc, char* const argv[]) {
   TConvertRequest request;
   bool output_given = false;
-  // getopt_long keeps its position in globals: start afresh, and let us word the errors.
+  // getopt_long keeps its position in globals: start afresh, and let us word the errors (the
+  // leading ':' tells a missing value from an unknown option).
   optind = 0;
   opterr = 0;
   while (true) {
-    const int option = getopt_long(argc, argv, "s:o:ihV", kLongOptions, nullptr);
+    const int option = getopt_long(argc, argv, ":s:o:ihV", kLongOptions, nullptr);
     if (option == -1) break;
     switch (option) {
       case 's': {
@@ -54,9 +63,9 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
       case 'V':
         return TVersionRequest{};
       case ':':
-        return TUsageError{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
+        return TUsageError{"option '" + OptionText(argv) + "' needs a value"};
       default:
-        return TUsageError{"unknown option '" + std::string(argv[optind - 1]) + "'"};
+        return TUsageError{"unknown option '" + OptionText(argv) + "'"};
     }
   }
   request.inputs.assign(argv + optind, argv + argc);

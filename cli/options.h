@@ -16,12 +16,20 @@ struct TConvertRequest {
   // With --in-place: one or more files.
   std::vector<std::string> inputs;
   std::string output = "-";  // "-" is standard output
+
+  bool operator==(const TConvertRequest&) const = default;
 };
 
-struct THelpRequest {};
-struct TVersionRequest {};
+struct THelpRequest {
+  bool operator==(const THelpRequest&) const = default;
+};
+struct TVersionRequest {
+  bool operator==(const TVersionRequest&) const = default;
+};
 struct TUsageError {
   std::string message;
+
+  bool operator==(const TUsageError&) const = default;
 };
 
 using TCommandLine = std::variant<TConvertRequest, THelpRequest, TVersionRequest, TUsageError>;

@@ -21,8 +21,10 @@ std::string MinutesAndSeconds(double seconds) {
 
 std::string ProgressLine(const std::string& label, std::uint64_t done_bytes,
                          std::uint64_t total_bytes, double elapsed_seconds) {
-  const double fraction =
-      total_bytes == 0 ? 1.0 : static_cast<double>(done_bytes) / static_cast<double>(total_bytes);
+  // A file that grows while it is read stops at 100%.
+  const double fraction = total_bytes == 0 || done_bytes >= total_bytes
+                              ? 1.0
+                              : static_cast<double>(done_bytes) / static_cast<double>(total_bytes);
   std::string line = label + "  " + std::to_string(static_cast<int>(fraction * 100.0)) + "%";
   if (elapsed_seconds > 0.0 && done_bytes > 0) {
     const double bytes_per_second = static_cast<double>(done_bytes) / elapsed_seconds;

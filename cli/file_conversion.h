@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "conversion/line_end_style.h"
+
+namespace splitta::cli {
+
+// Inputs bigger than this show a progress line, when there is a terminal to show it on.
+inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{8} * 1024 * 1024;
+
+// Converts `input_path` into `output_path` ("-" for standard input or output) in constant
+// memory. An output file is replaced only once complete. When the output is the very file
+// being read (the same path, another link to it, or standard output redirected into it), the
+// converted bytes wait in an unnamed temporary file until the input has been read to its end.
+//
+// `progress_terminal`, when not null, shows a progress line for a regular input file of more
+// than kProgressThreshold bytes. Throws TFileFailure naming the file that failed.
+void ConvertFile(const std::string& input_path, const std::string& output_path,
+                 conversion::TLineEndStyle style, std::FILE* progress_terminal);
+
+}  // namespace splitta::cli

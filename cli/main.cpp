@@ -1,0 +1,4 @@
+// splitta-cli: the conversion of the window from the command line, streaming.
+#include "cli/program.h"
+
+int main(int argc, char* argv[]) { return splitta::cli::RunProgram(argc, argv); }

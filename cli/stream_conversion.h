@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "conversion/line_end_style.h"
+
+namespace splitta::cli {
+
+// Takes each converted block in turn; a failure is thrown.
+using TBlockSink = std::function<void(std::string_view)>;
+// Told the number of input bytes read so far, after each block.
+using TProgressReport = std::function<void(std::uint64_t)>;
+
+// The input block size of the program: big reads and writes, a few MiB of memory at most.
+inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
+
+// Converts the input on `input_fd`, read to its end in reads of up to `block_size` bytes, as
+// the window converts a whole file: CR and LF dropped, the lines split at dots in `style`, and
+// one final LF. Only two buffers are held, one of `block_size` bytes and one for its output,
+// whatever the size of the input. Returns the number of input bytes read.
+//
+// A failed read throws conversion::TextFileError; what `write` throws passes through.
+std::uint64_t ConvertStream(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
+                            const TBlockSink& write, const TProgressReport& progress = {});
+
+}  // namespace splitta::cli

@@ -1,0 +1,131 @@
+#include "tests/cli/cli_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <stdexcept>
+
+#include "conversion/file_descriptor.h"
+
+namespace splitta::testing {
+namespace {
+
+using conversion::TFileDescriptor;
+
+// A program that waits for input it will never get is ended by this alarm, which survives exec.
+constexpr unsigned kAlarmSeconds = 60;
+
+TFileDescriptor Capture(const char* name) {
+  TFileDescriptor fd(::memfd_create(name, MFD_CLOEXEC));
+  if (!fd) throw std::runtime_error("memfd_create failed");
+  return fd;
+}
+
+std::string ReadAll(int fd, bool from_start) {
+  std::string bytes;
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got =
+        from_start ? ::pread(fd, buffer, sizeof buffer, offset) : ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    // A terminal's master side reports EIO once its other side is closed and drained.
+    if (got <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+}
+
+struct TTerminal {
+  TFileDescriptor master;
+  TFileDescriptor slave;
+};
+
+TTerminal OpenTerminal() {
+  TTerminal terminal;
+  terminal.master = TFileDescriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!terminal.master || ::grantpt(terminal.master.Get()) != 0 ||
+      ::unlockpt(terminal.master.Get()) != 0) {
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  }
+  terminal.slave =
+      TFileDescriptor(::open(::ptsname(terminal.master.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!terminal.slave) throw std::runtime_error("cannot open the pseudo-terminal's other side");
+  return terminal;
+}
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void StartCli(const std::vector<std::string>& arguments, const TCliSetup& setup,
+                           int input, int output, int error) {
+  if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+      ::dup2(error, STDERR_FILENO) < 0) {
+    ::_exit(126);
+  }
+  if (!setup.working_directory.empty() && ::chdir(setup.working_directory.c_str()) != 0) {
+    ::_exit(126);
+  }
+  if (setup.ignore_file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
+  for (const auto& [resource, value] : setup.limits) {
+    const rlimit limit{value, value};
+    if (::setrlimit(resource, &limit) != 0) ::_exit(126);
+  }
+  ::alarm(kAlarmSeconds);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(SPLITTA_CLI_PATH));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ::execv(SPLITTA_CLI_PATH, argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+TCliRun RunCli(const std::vector<std::string>& arguments, const TCliSetup& setup) {
+  std::optional<TTerminal> terminal;
+  if (setup.input_is_terminal || setup.error_is_terminal) terminal = OpenTerminal();
+
+  TFileDescriptor input;
+  if (!setup.input_is_terminal) {
+    input = TFileDescriptor(::open(setup.standard_input.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input) throw std::runtime_error("cannot open " + setup.standard_input);
+  }
+  TFileDescriptor output;
+  if (setup.standard_output.empty()) {
+    output = Capture("output");
+  } else {
+    const int mode = setup.append_output ? O_APPEND : O_TRUNC;
+    output = TFileDescriptor(
+        ::open(setup.standard_output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644));
+    if (!output) throw std::runtime_error("cannot open " + setup.standard_output);
+  }
+  const TFileDescriptor error = Capture("error");
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    StartCli(arguments, setup, setup.input_is_terminal ? terminal->slave.Get() : input.Get(),
+             output.Get(), setup.error_is_terminal ? terminal->slave.Get() : error.Get());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+
+  TCliRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  if (setup.standard_output.empty()) run.output = ReadAll(output.Get(), true);
+  if (setup.error_is_terminal) {
+    // With every copy of the other side closed, the master gives what is left, then EIO.
+    terminal->slave.Close();
+    run.error = ReadAll(terminal->master.Get(), false);
+  } else {
+    run.error = ReadAll(error.Get(), true);
+  }
+  return run;
+}
+
+}  // namespace splitta::testing

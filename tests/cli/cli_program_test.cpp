@@ -1,0 +1,370 @@
+// The splitta-cli executable run as a child process: what it writes, what it says on standard
+// error and how it exits.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "conversion/split_at_dots.h"
+#include "conversion/text_file.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/byte_diff.h"
+#include "tests/support/scratch_dir.h"
+
+namespace splitta::cli {
+namespace {
+
+// Names each instance after its case.
+template <typename TCase>
+std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
+  return info.param.name;
+}
+
+using conversion::TLineEndStyle;
+using testing::ListDirectory;
+using testing::ReadFileBytes;
+using testing::RunCli;
+using testing::SameBytes;
+using testing::TCliRun;
+using testing::TCliSetup;
+using testing::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+const std::string kSample = "First one. Second$$ two\r\nthird.$x\xE2\x82\xAC.\r\nLast line";
+const std::string kOtherSample = "$Begins with a dollar.\n$$$ and a run.\rEnd";
+
+// What the window writes for these input bytes in this style.
+std::string WindowOutput(const std::string& input, TLineEndStyle style) {
+  const testing::TScratchDir dir;
+  WriteFileBytes(dir / "in", input);
+  return conversion::SplitAtDots(conversion::ReadJoinedText(dir / "in"), style) + "\n";
+}
+
+std::string Repeated(const std::string& text, std::size_t size) {
+  std::string bytes;
+  bytes.reserve(size);
+  while (bytes.size() < size) bytes.append(text, 0, std::min(text.size(), size - bytes.size()));
+  return bytes;
+}
+
+std::string UsageErrorText(const std::string& message) {
+  return "splitta-cli: " + message + "\nTry 'splitta-cli --help'.\n";
+}
+
+// A scratch directory that the program runs in, holding "in.txt" and an empty "adir".
+class CliProgramTest : public ::testing::Test {
+ protected:
+  CliProgramTest() {
+    WriteFileBytes(dir_ / "in.txt", kSample);
+    if (::mkdir((dir_ / "adir").c_str(), 0755) != 0) throw std::runtime_error("mkdir failed");
+  }
+
+  TCliRun Run(const Names& arguments, TCliSetup setup = {}) {
+    setup.working_directory = dir_.Path();
+    return RunCli(arguments, setup);
+  }
+  TCliSetup WithInput(const std::string& name) {
+    TCliSetup setup;
+    setup.standard_input = dir_ / name;
+    return setup;
+  }
+
+  testing::TScratchDir dir_;
+};
+
+// ---- Failures of files: status 1, one message, no file made or changed.
+
+struct FailureCase {
+  const char* name;
+  Names arguments;
+  std::string standard_output;  // empty: captured
+  std::string want_error;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase kFailureCases[] = {
+    {"MissingInput", {"missing.txt"}, "", "splitta-cli: missing.txt: File not found\n"},
+    {"MissingInputWithOutput",
+     {"missing.txt", "-o", "out.txt"},
+     "",
+     "splitta-cli: missing.txt: File not found\n"},
+    {"DirectoryAsInput", {"adir", "-o", "out.txt"}, "", "splitta-cli: adir: Access denied\n"},
+    {"DirectoryAsOutput", {"in.txt", "-o", "adir"}, "", "splitta-cli: adir: Access denied\n"},
+    {"OutputDirectoryMissing",
+     {"in.txt", "-o", "nowhere/out.txt"},
+     "",
+     "splitta-cli: nowhere/out.txt: File not found\n"},
+    {"FullOutputFile", {"in.txt", "-o", "/dev/full"}, "", "splitta-cli: /dev/full: Disk Full\n"},
+    {"FullStandardOutput", {"in.txt"}, "/dev/full", "splitta-cli: standard output: Disk Full\n"},
+    {"FullStandardOutputNamedByDash",
+     {"in.txt", "-o", "-"},
+     "/dev/full",
+     "splitta-cli: standard output: Disk Full\n"},
+    {"VersionToFullOutput",
+     {"--version"},
+     "/dev/full",
+     "splitta-cli: standard output: Disk Full\n"},
+    {"HelpToFullOutput", {"--help"}, "/dev/full", "splitta-cli: standard output: Disk Full\n"},
+};
+
+class CliFailureTest : public CliProgramTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliFailureTest, ReportsTheFileAndExitsWithOne) {
+  TCliSetup setup;
+  setup.standard_output = GetParam().standard_output;
+  const TCliRun run = Run(GetParam().arguments, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, GetParam().want_error);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "in.txt"}));
+  EXPECT_TRUE(ListDirectory(dir_ / "adir").empty());
+  EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), kSample);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliFailureTest, ::testing::ValuesIn(kFailureCases),
+                         CaseName<FailureCase>);
+
+// ---- Usage errors: status 2, the message and a hint, nothing converted.
+
+struct UsageCase {
+  const char* name;
+  Names arguments;
+  std::string want_message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+const UsageCase kUsageCases[] = {
+    {"UnknownOption", {"-x", "in.txt", "-o", "out.txt"}, "unknown option '-x'"},
+    {"UnknownStyle",
+     {"-s", "dos", "in.txt", "-o", "out.txt"},
+     "unknown style 'dos' (lf, crlf or cr)"},
+    {"StyleWithoutValue", {"in.txt", "-s"}, "option '-s' needs a value"},
+    {"TwoInputs",
+     {"in.txt", "in.txt"},
+     "more than one input; use --in-place to convert several files"},
+    {"InPlaceWithoutFiles", {"-i"}, "--in-place needs at least one file"},
+    {"InPlaceWithOutput",
+     {"-i", "in.txt", "-o", "out.txt"},
+     "--in-place and --output exclude each other"},
+};
+
+class CliUsageErrorTest : public CliProgramTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsageErrorTest, ExitsWithTwo) {
+  const TCliRun run = Run(GetParam().arguments, WithInput("in.txt"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.error, UsageErrorText(GetParam().want_message));
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "in.txt"}));
+  EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), kSample);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUsageErrorTest, ::testing::ValuesIn(kUsageCases),
+                         CaseName<UsageCase>);
+
+TEST_F(CliProgramTest, HelpAndVersionGoToStandardOutput) {
+  for (const std::string option : {"--help", "-h"}) {
+    const TCliRun run = Run({option, "in.txt"});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_TRUE(run.output.starts_with("Usage: splitta-cli [-s|--style lf|crlf|cr]")) << run.output;
+    EXPECT_NE(run.output.find("--in-place"), std::string::npos);
+    EXPECT_EQ(run.error, "") << option;
+  }
+  for (const std::string option : {"--version", "-V"}) {
+    const TCliRun run = Run({option});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.output, "splitta-cli " SPLITTA_VERSION "\n");
+    EXPECT_EQ(run.error, "") << option;
+  }
+}
+
+// ---- Conversions through the standard streams and into files.
+
+struct StreamCase {
+  const char* name;
+  Names arguments;
+  TLineEndStyle style;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
+
+const StreamCase kStreamCases[] = {
+    {"NoArguments", {}, TLineEndStyle::lesLinux},
+    {"DashForInput", {"-"}, TLineEndStyle::lesLinux},
+    {"DashForBoth", {"-", "-o", "-"}, TLineEndStyle::lesLinux},
+    {"CrLf", {"-s", "crlf"}, TLineEndStyle::lesWindows},
+    {"CrAfterDoubleDash", {"--style", "cr", "--", "-"}, TLineEndStyle::lesMacOS},
+};
+
+class CliStreamTest : public CliProgramTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(CliStreamTest, ConvertsStandardInputToStandardOutput) {
+  const TCliRun run = Run(GetParam().arguments, WithInput("in.txt"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_TRUE(SameBytes(WindowOutput(kSample, GetParam().style), run.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliStreamTest, ::testing::ValuesIn(kStreamCases),
+                         CaseName<StreamCase>);
+
+TEST_F(CliProgramTest, ConvertsIntoAnOutputFile) {
+  WriteFileBytes(dir_ / "out.txt", std::string(1000, 'o'));  // longer than the result
+  const TCliRun run = Run({"-s", "crlf", "in.txt", "-o", "out.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, "");
+  EXPECT_TRUE(
+      SameBytes(WindowOutput(kSample, TLineEndStyle::lesWindows), ReadFileBytes(dir_ / "out.txt")));
+  EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "in.txt", "out.txt"}));
+}
+
+TEST_F(CliProgramTest, DoubleDashLetsAFileBeNamedLikeAnOption) {
+  WriteFileBytes(dir_ / "-s", kOtherSample);
+  const TCliRun lf = Run({"--", "-s"});
+  EXPECT_EQ(lf.status, 0) << lf.error;
+  EXPECT_TRUE(SameBytes(WindowOutput(kOtherSample, TLineEndStyle::lesLinux), lf.output));
+  const TCliRun cr = Run({"-s", "cr", "--", "-s"});
+  EXPECT_EQ(cr.status, 0) << cr.error;
+  EXPECT_TRUE(SameBytes(WindowOutput(kOtherSample, TLineEndStyle::lesMacOS), cr.output));
+}
+
+// ---- The output is the very file being read.
+
+// Several input blocks, so that the output could overtake the reading if it went to the file
+// straight away.
+const std::string kBigSample = Repeated(kSample, 3 * 1024 * 1024 + 17);
+
+TEST_F(CliProgramTest, OutputToTheInputPathReplacesItWithTheResult) {
+  WriteFileBytes(dir_ / "big.txt", kBigSample);
+  const TCliRun run = Run({"big.txt", "-o", "big.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_TRUE(SameBytes(WindowOutput(kBigSample, TLineEndStyle::lesLinux),
+                        ReadFileBytes(dir_ / "big.txt")));
+  EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "big.txt", "in.txt"}));
+}
+
+// A file with a second name is written in place, not replaced, so both names see the result.
+TEST_F(CliProgramTest, OutputToAnotherLinkOfTheInput) {
+  WriteFileBytes(dir_ / "big.txt", kBigSample);
+  ASSERT_EQ(::link((dir_ / "big.txt").c_str(), (dir_ / "link.txt").c_str()), 0);
+  const TCliRun run = Run({"-s", "crlf", "big.txt", "-o", "link.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  const std::string want = WindowOutput(kBigSample, TLineEndStyle::lesWindows);
+  EXPECT_TRUE(SameBytes(want, ReadFileBytes(dir_ / "link.txt")));
+  EXPECT_TRUE(SameBytes(want, ReadFileBytes(dir_ / "big.txt")));
+}
+
+TEST_F(CliProgramTest, StandardOutputAppendedToTheInput) {
+  WriteFileBytes(dir_ / "big.txt", kBigSample);
+  TCliSetup setup;
+  setup.standard_output = dir_ / "big.txt";
+  setup.append_output = true;
+  // Should the output be read back as input, the file would grow without end.
+  setup.limits = {{RLIMIT_FSIZE, 4 * kBigSample.size()}};
+  setup.ignore_file_size_signal = true;
+  const TCliRun run = Run({"big.txt"}, setup);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_TRUE(SameBytes(kBigSample + WindowOutput(kBigSample, TLineEndStyle::lesLinux),
+                        ReadFileBytes(dir_ / "big.txt")));
+}
+
+// ---- In place.
+
+TEST_F(CliProgramTest, InPlaceConvertsEveryFile) {
+  WriteFileBytes(dir_ / "other.txt", kOtherSample);
+  const TCliRun run = Run({"-i", "-s", "cr", "in.txt", "other.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, "");
+  EXPECT_TRUE(
+      SameBytes(WindowOutput(kSample, TLineEndStyle::lesMacOS), ReadFileBytes(dir_ / "in.txt")));
+  EXPECT_TRUE(SameBytes(WindowOutput(kOtherSample, TLineEndStyle::lesMacOS),
+                        ReadFileBytes(dir_ / "other.txt")));
+  EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "in.txt", "other.txt"}));
+}
+
+TEST_F(CliProgramTest, InPlaceGoesOnPastFailuresAndLeavesFailedFilesAlone) {
+  constexpr rlim_t kFileSizeLimit = 64 * 1024;
+  const std::string big = Repeated(kOtherSample, 2 * kFileSizeLimit);
+  WriteFileBytes(dir_ / "other.txt", kOtherSample);
+  WriteFileBytes(dir_ / "big.txt", big);
+  TCliSetup setup;
+  // The converted big file cannot be written; the small ones can.
+  setup.limits = {{RLIMIT_FSIZE, kFileSizeLimit}};
+  setup.ignore_file_size_signal = true;
+  const TCliRun run =
+      Run({"--in-place", "-s", "crlf", "in.txt", "gone.txt", "big.txt", "other.txt"}, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error,
+            "splitta-cli: gone.txt: File not found\n"
+            "splitta-cli: big.txt: Disk Full\n");
+  EXPECT_TRUE(
+      SameBytes(WindowOutput(kSample, TLineEndStyle::lesWindows), ReadFileBytes(dir_ / "in.txt")));
+  EXPECT_TRUE(SameBytes(WindowOutput(kOtherSample, TLineEndStyle::lesWindows),
+                        ReadFileBytes(dir_ / "other.txt")));
+  EXPECT_TRUE(SameBytes(big, ReadFileBytes(dir_ / "big.txt")));
+  EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "big.txt", "in.txt", "other.txt"}));
+}
+
+// ---- Terminals.
+
+TEST_F(CliProgramTest, NoInputFromATerminalShowsTheUsageInsteadOfWaiting) {
+  TCliSetup setup;
+  setup.input_is_terminal = true;
+  const TCliRun run = Run({"-s", "crlf"}, setup);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.error.starts_with("Usage: splitta-cli")) << run.error;
+  EXPECT_EQ(run.output, "");
+}
+
+// The progress line is drawn and cleared again on a terminal, for inputs above 8 MiB only.
+struct ProgressCase {
+  const char* name;
+  std::size_t input_size;
+  bool error_is_terminal;
+  bool want_progress;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* out) { *out << c.name; }
+
+const ProgressCase kProgressCases[] = {
+    {"BigInputOnATerminal", 9 * 1024 * 1024, true, true},
+    {"BigInputNotOnATerminal", 9 * 1024 * 1024, false, false},
+    {"ExactlyTheThresholdOnATerminal", 8 * 1024 * 1024, true, false},
+};
+
+class CliProgressTest : public CliProgramTest,
+                        public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(CliProgressTest, ShowsProgressOnlyWhenItHelps) {
+  const std::string input = Repeated(kSample, GetParam().input_size);
+  WriteFileBytes(dir_ / "big.txt", input);
+  TCliSetup setup;
+  setup.error_is_terminal = GetParam().error_is_terminal;
+  const TCliRun run = Run({"big.txt", "-o", "out.txt"}, setup);
+  EXPECT_EQ(run.status, 0);
+  if (GetParam().want_progress) {
+    EXPECT_TRUE(run.error.starts_with("\r\033[Kbig.txt  ")) << testing::HexBytes(run.error);
+    EXPECT_NE(run.error.find("%"), std::string::npos);
+    EXPECT_TRUE(run.error.ends_with("\r\033[K")) << testing::HexBytes(run.error);
+  } else {
+    EXPECT_EQ(run.error, "");
+  }
+  EXPECT_TRUE(
+      SameBytes(WindowOutput(input, TLineEndStyle::lesLinux), ReadFileBytes(dir_ / "out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliProgressTest, ::testing::ValuesIn(kProgressCases),
+                         CaseName<ProgressCase>);
+
+}  // namespace
+}  // namespace splitta::cli

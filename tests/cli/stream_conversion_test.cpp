@@ -1,0 +1,157 @@
+// The streaming conversion against the window's path through the engine (read the joined text
+// whole, split it, write it with its final LF), on random inputs cut into blocks of every size.
+#include "cli/stream_conversion.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "conversion/file_descriptor.h"
+#include "conversion/split_at_dots.h"
+#include "conversion/text_file.h"
+#include "tests/support/byte_diff.h"
+#include "tests/support/random_text.h"
+#include "tests/support/scratch_dir.h"
+
+namespace splitta::cli {
+namespace {
+
+using conversion::TLineEndStyle;
+using enum TLineEndStyle;
+constexpr TLineEndStyle kStyles[] = {lesLinux, lesWindows, lesMacOS};
+// Small sizes cut "$" runs, CR LF pairs and characters at every position; the last is the
+// program's own.
+constexpr std::size_t kBlockSizes[] = {1, 2, 3, 5, 7, 16, 64, 1000, kDefaultBlockSize};
+
+// An input in memory behind a file descriptor, read from its start.
+conversion::TFileDescriptor MemoryInput(const std::string& bytes) {
+  conversion::TFileDescriptor fd(::memfd_create("input", MFD_CLOEXEC));
+  if (!fd) throw std::runtime_error("memfd_create failed");
+  if (::write(fd.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::lseek(fd.Get(), 0, SEEK_SET) != 0) {
+    throw std::runtime_error("cannot fill the memory input");
+  }
+  return fd;
+}
+
+struct TStreamed {
+  std::string output;
+  std::uint64_t returned = 0;
+  std::vector<std::uint64_t> progress;
+};
+
+TStreamed Stream(const std::string& input, TLineEndStyle style, std::size_t block_size) {
+  const conversion::TFileDescriptor fd = MemoryInput(input);
+  TStreamed streamed;
+  streamed.returned = ConvertStream(
+      fd.Get(), style, block_size,
+      [&](std::string_view block) {
+        // No empty writes: each one would be a system call for nothing.
+        EXPECT_FALSE(block.empty());
+        streamed.output.append(block);
+      },
+      [&](std::uint64_t done) { streamed.progress.push_back(done); });
+  return streamed;
+}
+
+// A scratch directory whose output file has a second name: the engine then writes it in place
+// instead of replacing it, which spares the flush to disk of a replacement, a thousand times.
+class TEngineDir {
+ public:
+  TEngineDir() {
+    testing::WriteFileBytes(dir_ / "out", "");
+    if (::link((dir_ / "out").c_str(), (dir_ / "out-link").c_str()) != 0) {
+      throw std::runtime_error("cannot link the output file");
+    }
+  }
+  std::string operator/(std::string_view name) const { return dir_ / name; }
+
+ private:
+  testing::TScratchDir dir_;
+};
+
+// What the window writes for `input`, through the engine's own file steps.
+std::string WindowOutput(const TEngineDir& dir, const std::string& input, TLineEndStyle style) {
+  testing::WriteFileBytes(dir / "in", input);
+  const std::string source_text = conversion::ReadJoinedText(dir / "in");
+  conversion::WriteResultText(dir / "out", conversion::SplitAtDots(source_text, style));
+  return testing::ReadFileBytes(dir / "out");
+}
+
+TEST(StreamConversionTest, RandomInputsGiveTheWindowsBytesForEveryBlockSize) {
+  const TEngineDir dir;
+  std::mt19937 random(2718);
+  for (int round = 0; round < 300; ++round) {
+    // Every tenth input is long enough to span many blocks of the middle sizes.
+    const std::size_t size =
+        std::uniform_int_distribution<std::size_t>(0, round % 10 == 0 ? 5000 : 400)(random);
+    const std::string input = testing::RandomText(random, size);
+    for (const TLineEndStyle style : kStyles) {
+      const std::string want = WindowOutput(dir, input, style);
+      for (const std::size_t block_size : kBlockSizes) {
+        ASSERT_TRUE(testing::SameBytes(want, Stream(input, style, block_size).output))
+            << "round " << round << ", " << size << " bytes, style " << static_cast<int>(style)
+            << ", blocks of " << block_size;
+      }
+    }
+  }
+}
+
+// Inputs that the random ones might reach only rarely.
+TEST(StreamConversionTest, EdgeInputsGiveTheWindowsBytes) {
+  const TEngineDir dir;
+  const std::string inputs[] = {
+      "",
+      "\r\n\r\n\r",
+      "$",
+      "$$",
+      "\r\n$a",
+      "a$\r\n$b",
+      std::string(3000, '.'),
+      std::string(3000, '$') + "\n" + std::string(10, '$'),
+      "\xF0\x9F\x98\x80.\xE2\x82",
+  };
+  for (const std::string& input : inputs) {
+    for (const TLineEndStyle style : kStyles) {
+      const std::string want = WindowOutput(dir, input, style);
+      for (const std::size_t block_size : kBlockSizes) {
+        ASSERT_TRUE(testing::SameBytes(want, Stream(input, style, block_size).output))
+            << "input " << testing::HexBytes(input.substr(0, 16)) << ", style "
+            << static_cast<int>(style) << ", blocks of " << block_size;
+      }
+    }
+  }
+}
+
+TEST(StreamConversionTest, CountsAndReportsTheBytesRead) {
+  const std::string input = "one.\r\ntwo$$three.\n" + std::string(100, 'x');
+  const TStreamed streamed = Stream(input, lesLinux, 7);
+  EXPECT_EQ(streamed.returned, input.size());
+  std::vector<std::uint64_t> want;
+  for (std::uint64_t done = 7; done < input.size(); done += 7) want.push_back(done);
+  want.push_back(input.size());
+  EXPECT_EQ(streamed.progress, want);
+}
+
+TEST(StreamConversionTest, AFailedReadIsTheInputsFailure) {
+  const testing::TScratchDir dir;
+  // A directory opens for reading, but its first read fails (EISDIR).
+  const conversion::TFileDescriptor directory(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(directory);
+  try {
+    ConvertStream(directory.Get(), lesLinux, 64, [](std::string_view) {});
+    FAIL() << "no failure";
+  } catch (const conversion::TextFileError& error) {
+    EXPECT_EQ(error.Code(), 5);
+    EXPECT_STREQ(error.Text(), "Access denied");
+  }
+}
+
+}  // namespace
+}  // namespace splitta::cli
