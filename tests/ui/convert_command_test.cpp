@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/application.h"
+#include "conversion/elapsed_time.h"
 #include "conversion/text_file_error.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/gtk_events.h"
@@ -87,8 +88,9 @@ TEST_P(ConvertStyleTest, WritesTheConvertedTextShowsTheRunTimeAndDone) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Done!"});
   EXPECT_TRUE(SameBytes(GetParam().want, ReadFileBytes(dir_ / "out.txt")));
   EXPECT_TRUE(form_->Label1->Visible());
-  EXPECT_EQ(form_->Label1->Caption(), "0s") << "a run of a few bytes within one second";
-  EXPECT_EQ(ElapsedSeconds, 0);
+  // A run of a few bytes takes no whole second, but may cross the start of one.
+  EXPECT_TRUE(ElapsedSeconds == 0 || ElapsedSeconds == 1) << ElapsedSeconds;
+  EXPECT_EQ(form_->Label1->Caption(), conversion::FormatElapsed(ElapsedSeconds));
   EXPECT_TRUE(form_->Button1->Enabled());
   EXPECT_EQ(gtk_window_get_focus(form_->Window()), form_->ProgressBar1->Widget());
 }
