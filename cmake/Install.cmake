@@ -27,24 +27,7 @@ install(FILES ${PROJECT_BINARY_DIR}/io.github.splitta.metainfo.xml
 
 install(FILES docs/splitta.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET splitta-cli)
-  # The command-line program's page is made from its own --help and --version, so it never
-  # falls behind its options. It runs by name from PATH, so that no build path shows in it.
-  find_program(SPLITTA_HELP2MAN help2man REQUIRED)
-  set(splitta_cli_page ${PROJECT_BINARY_DIR}/man/splitta-cli.1)
-  add_custom_command(
-    OUTPUT ${splitta_cli_page}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -E env --modify PATH=path_list_prepend:$<TARGET_FILE_DIR:splitta-cli>
-            ASAN_OPTIONS=detect_leaks=0
-            ${SPLITTA_HELP2MAN} --no-info --section=1
-            "--name=put every sentence of a text file on a line of its own"
-            --include=${PROJECT_SOURCE_DIR}/docs/splitta-cli.h2m
-            --output=${splitta_cli_page} splitta-cli
-    DEPENDS splitta-cli ${PROJECT_SOURCE_DIR}/docs/splitta-cli.h2m
-    COMMENT "Writing the manual page of splitta-cli"
-    VERBATIM)
-  add_custom_target(splitta_cli_man ALL DEPENDS ${splitta_cli_page})
-  install(FILES ${splitta_cli_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES docs/splitta-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # The Debian package: `cpack -G DEB` in the build directory, or the `package` target.
