@@ -1,8 +1,29 @@
 #include "components/controls/edit.h"
 
+#include "components/callback_guard.h"
+#include "components/controls/dropped_path.h"
+
 namespace splitta::components {
 
-TEdit::TEdit() : TControl(gtk_entry_new(), true) {}
+namespace {
+
+constexpr guint kUriListTarget = 1;
+constexpr guint kTextTarget = 2;
+
+GdkAtom UriListAtom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+}  // namespace
+
+TEdit::TEdit() : TControl(gtk_entry_new(), true) {
+  // File managers offer both a URI list and its text; the URI list comes first so that a
+  // dropped file arrives as one. GtkEntry keeps handling the drag itself.
+  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add(targets, UriListAtom(), 0, kUriListTarget);
+  gtk_target_list_add_text_targets(targets, kTextTarget);
+  gtk_drag_dest_set_target_list(Widget(), targets);
+  gtk_target_list_unref(targets);
+  g_signal_connect(Widget(), "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
+}
 
 std::string TEdit::Text() const { return gtk_entry_get_text(GTK_ENTRY(Widget())); }
 
@@ -16,6 +37,32 @@ bool TEdit::ApplyProperty(std::string_view property, std::string_view value) {
     return true;
   }
   return TControl::ApplyProperty(property, value);
+}
+
+bool TEdit::DropUriList(std::string_view uri_list_text) {
+  if (!gtk_editable_get_editable(GTK_EDITABLE(Widget()))) return false;
+  const std::optional<std::string> path = LocalPathFromDrop(uri_list_text);
+  if (!path) return false;
+  SetText(*path);
+  return true;
+}
+
+void TEdit::OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint /*x*/, gint /*y*/,
+                               GtkSelectionData* selection, guint /*info*/, guint time,
+                               gpointer self) noexcept {
+  // Text goes on to GtkEntry's own handler.
+  if (gtk_selection_data_get_target(selection) != UriListAtom()) return;
+  // GtkEntry would take a URI list for no text and refuse it: it must not see this one.
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  bool taken = false;
+  GuardCallback([&] {
+    const guchar* data = gtk_selection_data_get_data(selection);
+    const gint length = gtk_selection_data_get_length(selection);
+    if (data == nullptr || length <= 0) return;
+    taken = static_cast<TEdit*>(self)->DropUriList(
+        std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)));
+  });
+  gtk_drag_finish(context, taken ? TRUE : FALSE, FALSE, time);
 }
 
 }  // namespace splitta::components

@@ -7,6 +7,8 @@
 namespace splitta::components {
 
 // A single-line text field: editable, no length limit, text shown as typed. Property: Text.
+// A file dropped from a file manager fills the field with the file's local path; dropped
+// text is inserted where it lands, as GTK does.
 class TEdit : public TControl {
  public:
   TEdit();
@@ -18,6 +20,15 @@ class TEdit : public TControl {
 
   // The accessible name of a field comes from the label that names it.
   void SetAccessibleLabel(std::string_view label) { SetAccessibleName(label); }
+
+  // Takes a dropped text/uri-list: fills the field with the local path of its first URI and
+  // returns true, or leaves the field as it is and returns false.
+  bool DropUriList(std::string_view uri_list_text);
+
+ private:
+  static void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                 GtkSelectionData* selection, guint info, guint time,
+                                 gpointer self) noexcept;
 };
 
 }  // namespace splitta::components

@@ -1,0 +1,55 @@
+# What `cmake --install` and the Debian package hold: the programs, the desktop entry, the
+# icons, the AppStream data and the manual pages. Included at the end of the top-level list,
+# so that every program target is known here.
+include(GNUInstallDirs)
+
+set(splitta_programs splitta)
+if(TARGET splitta-cli)
+  list(APPEND splitta_programs splitta-cli)
+endif()
+
+install(TARGETS ${splitta_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES resources/splitta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY resources/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
+        FILES_MATCHING PATTERN splitta.png)
+
+# The AppStream data name exactly the programs this build installs.
+set(splitta_metainfo_binaries "")
+foreach(program IN LISTS splitta_programs)
+  string(APPEND splitta_metainfo_binaries "    <binary>${program}</binary>\n")
+endforeach()
+string(STRIP "${splitta_metainfo_binaries}" splitta_metainfo_binaries)
+set(splitta_metainfo_binaries "    ${splitta_metainfo_binaries}")
+configure_file(resources/io.github.splitta.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/io.github.splitta.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/io.github.splitta.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+install(FILES docs/splitta.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET splitta-cli)
+  install(FILES docs/splitta-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The Debian package: `cpack -G DEB` in the build directory, or the `package` target.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME splitta)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "splitta maintainers <maintainers@users.noreply.c-seed-c04c9c0b.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "put every sentence of a text file on a line of its own")
+set(CPACK_PACKAGE_DESCRIPTION
+    "splitta rewrites a text file so that sentences stand on lines of their own: it joins the\n"
+    "lines of the file and writes a line break after every full stop and before every run of\n"
+    "dollar signs, in the line-break style chosen (LF, CR LF or CR).")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+if(TARGET splitta-cli)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+         "\nThe package holds the window program and the splitta-cli command for scripts.")
+endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the libraries the programs link, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
