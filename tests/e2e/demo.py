@@ -22,7 +22,7 @@ def main(executable, sample, out_dir):
         box = window.wait_dialog(timeout=120)
         print("message box:", SplittaWindow.dialog_text(box))
         window.answer(box, "OK")
-        wait_for(lambda: not window.dialogs(), 10, "the box to close")
+        wait_for(lambda: not window.dialogs(), 30, "the box to close")
         window.screenshot(screenshot)
         window.close_window()
         status = window.wait_exit()

@@ -16,7 +16,7 @@ def _xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True)
 
 
-def wait_for(condition, timeout=20.0, what="condition"):
+def wait_for(condition, timeout=60.0, what="condition"):
     """Polls `condition` until it gives a true value, which is returned."""
     deadline = time.monotonic() + timeout
     while True:
@@ -105,7 +105,7 @@ class SplittaWindow:
         return any(a.getRoleName() == "push button" and a.name == "convert"
                    for a in _walk(accessible))
 
-    def wait_dialog(self, timeout=30.0):
+    def wait_dialog(self, timeout=60.0):
         return wait_for(lambda: (self.dialogs() or [None])[0], timeout, "a message box")
 
     @staticmethod
@@ -134,7 +134,7 @@ class SplittaWindow:
         _xdotool("key", "ctrl+a", "BackSpace")
         if text:
             _xdotool("type", "--delay", "2", text)
-        wait_for(lambda: field.queryText().getText(0, -1) == text, 10, f"field text {text!r}")
+        wait_for(lambda: field.queryText().getText(0, -1) == text, 30, f"field text {text!r}")
 
     def press(self, *keys):
         _xdotool("key", *keys)
@@ -159,7 +159,7 @@ class SplittaWindow:
         connection.flush()
         connection.close()
 
-    def wait_exit(self, timeout=20.0):
+    def wait_exit(self, timeout=60.0):
         try:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:

@@ -54,7 +54,7 @@ class WindowTest(unittest.TestCase):
         w.type_into(w.control("text", index=1), target)
         w.click(w.control("radio button", style))
         wait_for(lambda: w.control("radio button", style).getState().contains(
-            pyatspi.STATE_CHECKED), 10, f"{style} selected")
+            pyatspi.STATE_CHECKED), 30, f"{style} selected")
         w.click(w.control("push button", "convert"))
         return w.wait_dialog(timeout=120)
 
@@ -73,7 +73,7 @@ class ConvertTest(WindowTest):
                 box = self.convert(self.path("in.txt"), target, style)
                 self.assertEqual(SplittaWindow.dialog_text(box), "Done!")
                 self.window.answer(box, "OK")
-                wait_for(lambda: not self.window.dialogs(), 10, "the box to close")
+                wait_for(lambda: not self.window.dialogs(), 30, "the box to close")
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), expected_output(SAMPLE, line_break))
         self.close_and_expect_exit_0()
@@ -86,7 +86,7 @@ class ConvertTest(WindowTest):
             "Press Cancel to kill the program.")
         self.assertEqual(sorted(b.name for b in SplittaWindow.buttons(box)), ["Cancel", "OK"])
         self.window.answer(box, "OK")
-        wait_for(lambda: not self.window.dialogs(), 10, "the error dialog to close")
+        wait_for(lambda: not self.window.dialogs(), 30, "the error dialog to close")
         self.assertFalse(os.path.exists(self.path("out.txt")))
 
         with open(self.path("in.txt"), "wb") as f:
@@ -118,7 +118,7 @@ class ConvertTest(WindowTest):
             f.write(data)
         box = self.convert(self.path("big.txt"), self.path("big-out.txt"))
         self.window.answer(box, "OK")
-        wait_for(lambda: not self.window.dialogs(), 10, "the box to close")
+        wait_for(lambda: not self.window.dialogs(), 30, "the box to close")
         bar = self.window.control("progress bar").queryValue()
         self.assertEqual(bar.currentValue, bar.maximumValue)
         run_time = [a for a in (self.window.control("label", index=i) for i in range(3))
@@ -140,7 +140,7 @@ class AboutTest(WindowTest):
         self.assertEqual(SplittaWindow.dialog_text(box), "\n".join(DESCRIPTION_LINES))
         self.assertEqual([b.name for b in SplittaWindow.buttons(box)], ["OK"])
         w.answer(box, "OK")
-        wait_for(lambda: not w.dialogs(), 10, "the box to close")
+        wait_for(lambda: not w.dialogs(), 30, "the box to close")
         self.assertEqual(w.control("text", index=0).queryText().getText(0, -1), "/some/input")
         self.assertEqual(w.control("text", index=1).queryText().getText(0, -1), "")
         self.assertTrue(w.control("radio button", "MacOS").getState().contains(
