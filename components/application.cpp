@@ -56,6 +56,15 @@ std::string FailureMessage(const std::exception_ptr& failure) {
   }
 }
 
+// Whether an event waits in GDK's queue already (put there by gdk_event_put, for one). Asks
+// no one: the display connection is not read.
+bool QueuedEventWaiting() {
+  GdkEvent* event = gdk_event_peek();
+  if (event == nullptr) return false;
+  gdk_event_free(event);
+  return true;
+}
+
 void WriteLine(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
@@ -103,7 +112,17 @@ void TApplication::Run(GtkWindow* main_window) {
 void TApplication::Terminate() noexcept { terminated_ = true; }
 
 void TApplication::ProcessMessages() {
+  // Asking the sources costs a read on the display connection and a poll of every descriptor:
+  // some microseconds, more than the thousand characters between two progress hook calls
+  // take. An event that arrives in the meantime waits at most one interval, as if it had
+  // arrived that much later; one that is queued here already does not wait.
+  const gint64 now = g_get_monotonic_time();
+  if (now - last_event_source_poll_ < kEventSourcePollIntervalMicroseconds &&
+      !QueuedEventWaiting()) {
+    return;
+  }
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  last_event_source_poll_ = g_get_monotonic_time();
 }
 
 void TApplication::AddFinalizer(std::function<void()> finalizer) {

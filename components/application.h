@@ -45,8 +45,12 @@ class TApplication {
   void Terminate() noexcept;
   bool Terminated() const noexcept { return terminated_; }
 
-  // Handles every pending event without waiting for new ones.
+  // Handles every pending event without waiting for new ones. Events already queued in this
+  // process are handled at every call; the display and the other event sources are asked at
+  // most once per kEventSourcePollInterval, since asking costs system calls and a long
+  // conversion calls this hundreds of thousands of times.
   void ProcessMessages();
+  static constexpr gint64 kEventSourcePollIntervalMicroseconds = 1000;
 
   // Finalizers run in reverse order of registration, once, from Finalize or EndNow.
   void AddFinalizer(std::function<void()> finalizer);
@@ -66,6 +70,7 @@ class TApplication {
   TErrorDialog error_dialog_;
   bool error_dialog_open_ = false;
   bool terminated_ = false;
+  gint64 last_event_source_poll_ = G_MININT64 / 2;  // monotonic microseconds
   std::vector<GObjectPtr<GdkPixbuf>> icons_;
   std::vector<std::function<void()>> finalizers_;
 };

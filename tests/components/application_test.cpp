@@ -101,6 +101,69 @@ TEST_F(ApplicationTest, CloseRequestInsideARunningHandlerLetsTheHandlerFinish) {
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window_.get())), "finished");
 }
 
+// ProcessMessages between the progress hook calls of a long run: what is queued here already
+// is handled at once, work that the sources hold waits at most one poll interval, and the
+// sources are not asked at every call.
+class ProcessMessagesTest : public ApplicationTest {
+ protected:
+  void SetUp() override {
+    ApplicationTest::SetUp();
+    gtk_widget_show(window_.get());
+    splitta::testing::PumpPendingEvents();
+    app_.ProcessMessages();  // from here on, the next poll is at least one interval away
+  }
+
+  static constexpr gint64 kInterval = TApplication::kEventSourcePollIntervalMicroseconds;
+};
+
+TEST_F(ProcessMessagesTest, EventQueuedInProcessIsHandledByTheVeryNextCall) {
+  int deletes = 0;
+  g_signal_connect(window_.get(), "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer count) noexcept -> gboolean {
+                     ++*static_cast<int*>(count);
+                     return TRUE;
+                   }),
+                   &deletes);
+  splitta::testing::SendDelete(window_.get());
+  app_.ProcessMessages();
+  EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(ProcessMessagesTest, WorkOfTheSourcesRunsOnceAnIntervalHasPassedEvenWhenCalledNonstop) {
+  bool ran = false;
+  g_idle_add(
+      +[](gpointer flag) noexcept -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &ran);
+  const gint64 end = g_get_monotonic_time() + 20 * kInterval;
+  while (!ran && g_get_monotonic_time() < end) app_.ProcessMessages();
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(ProcessMessagesTest, SourcesArePolledAtMostOncePerIntervalWhenNothingIsPending) {
+  static int polls = 0;
+  polls = 0;
+  GMainContext* context = g_main_context_default();
+  const GPollFunc system_poll = g_main_context_get_poll_func(context);
+  static GPollFunc forward = nullptr;
+  forward = system_poll;
+  g_main_context_set_poll_func(
+      context, +[](GPollFD* fds, guint count, gint timeout) {
+        ++polls;
+        return forward(fds, count, timeout);
+      });
+  const gint64 start = g_get_monotonic_time();
+  for (int call = 0; call < 20000; ++call) app_.ProcessMessages();
+  const gint64 elapsed = g_get_monotonic_time() - start;
+  g_main_context_set_poll_func(context, system_poll);
+
+  // One poll per pass when nothing is pending; room for a few stray events from the server.
+  const gint64 passes = elapsed / kInterval + 1;
+  EXPECT_LE(polls, 3 * passes) << "20000 calls in " << elapsed << " microseconds";
+}
+
 TEST_F(ApplicationTest, DestroyedMainWindowEndsRun) {
   WhenRunning([this] { window_.reset(); });
   app_.Run(GTK_WINDOW(window_.get()));

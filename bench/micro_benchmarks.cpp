@@ -1,0 +1,184 @@
+// The engine's inner loops in memory, each on three texts of 16 MiB made once: ASCII only,
+// 30% multi-byte characters, and one where every third byte is a "." or "$". The raw form of
+// each has CR LF about every 70 bytes; the joined form has none. Throughput is bytes of input.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "conversion/char_model.h"
+#include "conversion/line_end_style.h"
+#include "conversion/line_join.h"
+#include "conversion/split_at_dots.h"
+
+namespace {
+
+namespace conversion = splitta::conversion;
+
+constexpr std::size_t kTextSize = std::size_t{16} << 20;
+constexpr std::size_t kLineLength = 70;
+
+enum class TextKind { kAscii, kMultiByte, kDenseMarks };
+
+struct TText {
+  std::string raw;     // with CR LF line ends
+  std::string joined;  // the same without them
+};
+
+// One character of the kind's mix, appended to `out`.
+void AppendCharacter(TextKind kind, std::mt19937& random, std::size_t index, std::string& out) {
+  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz     ";
+  static constexpr std::string_view kMultiByte[] = {"\xC3\xA9", "\xC3\xBC", "\xE2\x82\xAC",
+                                                    "\xE2\x80\x94", "\xF0\x9F\x98\x80"};
+  const auto roll = static_cast<std::uint32_t>(random());
+  switch (kind) {
+    case TextKind::kAscii:
+      // A sentence end now and then, a "$" more rarely.
+      if (roll % 80 == 0) {
+        out += '.';
+      } else if (roll % 400 == 1) {
+        out += '$';
+      } else {
+        out += kLetters[roll % kLetters.size()];
+      }
+      return;
+    case TextKind::kMultiByte:
+      if (roll % 10 < 3) {
+        out += kMultiByte[(roll / 10) % std::size(kMultiByte)];
+      } else if (roll % 80 == 3) {
+        out += '.';
+      } else {
+        out += kLetters[roll % kLetters.size()];
+      }
+      return;
+    case TextKind::kDenseMarks:
+      if (index % 3 == 2) {
+        out += (roll & 1) != 0 ? '.' : '$';
+      } else {
+        out += kLetters[roll % 26];
+      }
+      return;
+  }
+}
+
+TText MakeText(TextKind kind) {
+  std::mt19937 random(static_cast<std::uint32_t>(kind) + 1);
+  TText text;
+  text.raw.reserve(kTextSize + kTextSize / kLineLength * 2 + 8);
+  std::size_t line = 0;
+  for (std::size_t index = 0; text.joined.size() < kTextSize; ++index) {
+    const std::size_t before = text.joined.size();
+    AppendCharacter(kind, random, index, text.joined);
+    text.raw.append(text.joined, before);
+    if ((line += text.joined.size() - before) >= kLineLength) {
+      text.raw += "\r\n";
+      line = 0;
+    }
+  }
+  return text;
+}
+
+const TText& Text(TextKind kind) {
+  static std::map<TextKind, TText> texts;
+  auto found = texts.find(kind);
+  if (found == texts.end()) found = texts.emplace(kind, MakeText(kind)).first;
+  return found->second;
+}
+
+void CountBytes(benchmark::State& state, std::size_t size) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+// The engine path's transform: one style, a hook that does nothing. The argument is the style.
+void BM_SplitAtDots(benchmark::State& state, TextKind kind) {
+  const std::string& text = Text(kind).joined;
+  const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
+  for (auto _ : state) {
+    std::string result = conversion::SplitAtDots(text, style, [] {});
+    benchmark::DoNotOptimize(result.data());
+  }
+  CountBytes(state, text.size());
+}
+
+// The window's way: the style asked afresh after every hook call.
+void BM_SplitAtDotsWithStyleProvider(benchmark::State& state, TextKind kind) {
+  const std::string& text = Text(kind).joined;
+  std::int64_t hook_calls = 0;
+  for (auto _ : state) {
+    std::string result = conversion::SplitAtDots(
+        text, [] { return conversion::TLineEndStyle::lesLinux; }, [&hook_calls] { ++hook_calls; });
+    benchmark::DoNotOptimize(result.data());
+  }
+  benchmark::DoNotOptimize(hook_calls);
+  CountBytes(state, text.size());
+}
+
+void BM_CharCount(benchmark::State& state, TextKind kind) {
+  const std::string& text = Text(kind).joined;
+  for (auto _ : state) benchmark::DoNotOptimize(conversion::CharCount(text));
+  CountBytes(state, text.size());
+}
+
+// The join works in place, so each iteration copies the raw text into one buffer first; the
+// copy alone is timed below, for scale.
+void BM_CopyAndDropLineBreaks(benchmark::State& state, TextKind kind) {
+  const std::string& raw = Text(kind).raw;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(raw.size());
+  for (auto _ : state) {
+    std::memcpy(buffer.get(), raw.data(), raw.size());
+    benchmark::DoNotOptimize(conversion::DropLineBreaks(buffer.get(), raw.size()));
+  }
+  CountBytes(state, raw.size());
+}
+
+void BM_CopyOnly(benchmark::State& state, TextKind kind) {
+  const std::string& raw = Text(kind).raw;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(raw.size());
+  for (auto _ : state) {
+    std::memcpy(buffer.get(), raw.data(), raw.size());
+    benchmark::DoNotOptimize(buffer.get());
+    benchmark::ClobberMemory();
+  }
+  CountBytes(state, raw.size());
+}
+
+void AllStyles(benchmark::internal::Benchmark* benchmark) {
+  benchmark->UseRealTime()->ArgName("style");
+  for (const auto style :
+       {conversion::TLineEndStyle::lesLinux, conversion::TLineEndStyle::lesWindows,
+        conversion::TLineEndStyle::lesMacOS}) {
+    benchmark->Arg(static_cast<int>(style));
+  }
+}
+
+// Every benchmark on every text, named "BM_Name/text". Timed by the wall clock: on a shared
+// virtual machine the process's CPU time can run far behind it.
+const bool kRegistered = [] {
+  constexpr std::pair<const char*, TextKind> kTexts[] = {{"ascii", TextKind::kAscii},
+                                                         {"multibyte_30pct", TextKind::kMultiByte},
+                                                         {"dense_marks", TextKind::kDenseMarks}};
+  for (const auto& [name, kind] : kTexts) {
+    const auto named = [name](const char* benchmark) {
+      return std::string(benchmark) + "/" + name;
+    };
+    benchmark::RegisterBenchmark(named("BM_SplitAtDots").c_str(), BM_SplitAtDots, kind)
+        ->Apply(AllStyles);
+    benchmark::RegisterBenchmark(named("BM_SplitAtDotsWithStyleProvider").c_str(),
+                                 BM_SplitAtDotsWithStyleProvider, kind)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(named("BM_CharCount").c_str(), BM_CharCount, kind)->UseRealTime();
+    benchmark::RegisterBenchmark(named("BM_CopyAndDropLineBreaks").c_str(),
+                                 BM_CopyAndDropLineBreaks, kind)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(named("BM_CopyOnly").c_str(), BM_CopyOnly, kind)->UseRealTime();
+  }
+  return true;
+}();
+
+}  // namespace
