@@ -12,12 +12,6 @@
 namespace splitta::components {
 
 namespace {
-
-struct GListFree {
-  void operator()(GList* list) const noexcept { g_list_free(list); }
-};
-using GListPtr = std::unique_ptr<GList, GListFree>;
-
 // A signal handler that is disconnected when the connection goes away, unless the instance
 // has dropped it already (a destroyed widget drops all of its handlers).
 class TSignalConnection {

@@ -23,6 +23,9 @@ struct GBytesUnref {
 struct GKeyFileFree {
   void operator()(GKeyFile* key_file) const noexcept { g_key_file_free(key_file); }
 };
+struct GListFree {
+  void operator()(GList* list) const noexcept { g_list_free(list); }
+};
 struct GStrvFree {
   void operator()(gchar** strings) const noexcept { g_strfreev(strings); }
 };
@@ -35,5 +38,7 @@ using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 using GKeyFilePtr = std::unique_ptr<GKeyFile, GKeyFileFree>;
 using GStrvPtr = std::unique_ptr<gchar*, GStrvFree>;
+// Owns the list cells only, not what they point to.
+using GListPtr = std::unique_ptr<GList, GListFree>;
 
 }  // namespace splitta::components

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "components/glib_ptr.h"
+
 namespace splitta::testing {
 
 namespace {
 
-struct GListFree {
-  void operator()(GList* list) const noexcept { g_list_free(list); }
-};
-
 std::vector<GtkWidget*> ActionButtons(GtkDialog* dialog) {
   std::vector<GtkWidget*> buttons;
-  const std::unique_ptr<GList, GListFree> children(
+  const components::GListPtr children(
       gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(dialog))));
   for (GList* item = children.get(); item != nullptr; item = item->next) {
     if (GTK_IS_BUTTON(item->data)) buttons.push_back(GTK_WIDGET(item->data));

@@ -47,6 +47,13 @@ class ConvertCommandTest : public ::testing::Test {
     testing::PumpPendingEvents();
   }
 
+  // The module state outlives the window; later tests in this process expect it as at start.
+  void TearDown() override {
+    SourceText.clear();
+    ResultText.clear();
+    ElapsedSeconds = 0;
+  }
+
   TBarState Bar() const {
     const components::TProgressBar& bar = *form_->ProgressBar1;
     return {bar.Min(), bar.Max(), bar.Position()};
