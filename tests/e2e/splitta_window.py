@@ -36,6 +36,14 @@ def _walk(accessible):
             yield from _walk(child)
 
 
+def _accessibility_bus_ready():
+    """Asking for the desktop starts the accessibility bus and its registry if need be."""
+    try:
+        return pyatspi.Registry.getDesktop(0).childCount >= 0
+    except Exception:  # not up yet
+        return False
+
+
 class SplittaWindow:
     """One running splitta process and its window."""
 
@@ -45,9 +53,20 @@ class SplittaWindow:
         # What the program prints (diagnostics on a failure) goes to a file, never to a pipe
         # that nobody reads and that could fill up.
         self.output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(
-            [executable], cwd=cwd, env=env, stdout=self.output, stderr=subprocess.STDOUT)
-        self.app = wait_for(self._find_app, what="splitta on the accessibility bus")
+        wait_for(_accessibility_bus_ready, 30, "the accessibility bus")
+        # A program that starts while the accessibility bus is still coming up can miss it for
+        # good; such a start is repeated once.
+        for attempt in range(2):
+            self.process = subprocess.Popen(
+                [executable], cwd=cwd, env=env, stdout=self.output, stderr=subprocess.STDOUT)
+            try:
+                self.app = wait_for(self._find_app, 40, "splitta on the accessibility bus")
+                break
+            except TimeoutError:
+                self.process.kill()
+                self.process.wait()
+                if attempt == 1:
+                    raise
         self.frame = wait_for(lambda: self._find_frame("splitta"), what="the main window")
         self.window_id = int(wait_for(self._find_x_window, what="the main X window"))
 
