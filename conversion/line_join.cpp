@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "conversion/wide_kernel.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -51,6 +53,9 @@ const char* FindLineBreak(const char* at, const char* end) {
 }  // namespace
 
 std::size_t DropLineBreaks(char* data, std::size_t size) noexcept {
+  if (WideKernelEnabled()) {
+    return static_cast<std::size_t>(DropLineBreaksWide(data, data + size, data) - data);
+  }
   const char* const end = data + size;
   const char* in = data;
   char* out = data;

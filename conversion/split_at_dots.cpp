@@ -6,6 +6,7 @@
 
 #include "conversion/char_model.h"
 #include "conversion/split_kernel.h"
+#include "conversion/wide_kernel.h"
 
 namespace splitta::conversion {
 namespace {
@@ -31,6 +32,13 @@ void SizeResult(std::string& result, std::size_t size) {
   result.resize(size);
 }
 
+// Splits one piece of the text with the kernel this processor runs best.
+char* SplitPiece(const char* in, const char* end, char* out, TLineBreak line_break,
+                 bool& in_dollar_run) {
+  if (WideKernelEnabled()) return SplitBytesWide(in, end, out, line_break, in_dollar_run);
+  return SplitBytes<false>(in, end, out, line_break, in_dollar_run);
+}
+
 }  // namespace
 
 std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvider& style,
@@ -53,7 +61,7 @@ std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvide
     // The piece up to the next hook position (or the end) in one style.
     char* const piece_out = result.data() + out;
     char* const piece_out_end =
-        SplitBytes<false>(text + in, text + hook_at, piece_out, line_break, in_dollar_run);
+        SplitPiece(text + in, text + hook_at, piece_out, line_break, in_dollar_run);
     const auto written = static_cast<std::size_t>(piece_out_end - piece_out);
     breaks_left -= (written - (hook_at - in)) / line_break.size;
     out += written;

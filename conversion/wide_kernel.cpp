@@ -1,0 +1,130 @@
+#include "conversion/wide_kernel.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+
+// Only the functions below are compiled for the wide instruction sets; the rest of the program
+// runs anywhere and calls them only after WideKernelSupported() said yes.
+#define SPLITTA_WIDE_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+
+namespace splitta::conversion {
+namespace {
+
+// Output slots: byte k of a step owns 2 slots with a one-byte break, 3 with a two-byte one; a
+// set bit of the pattern marks the first slot of each byte.
+constexpr std::uint64_t kSlotsOf2 = 0x5555555555555555u;
+constexpr std::uint64_t kSlotsOf3 = 0x1249249249249249u;
+static_assert(std::popcount(kSlotsOf2) == 32 && std::popcount(kSlotsOf3) == 21);
+
+std::atomic<bool>& WideKernelSwitch() {
+  static std::atomic<bool> enabled{WideKernelSupported()};
+  return enabled;
+}
+
+SPLITTA_WIDE_CODE inline std::uint64_t FirstBits(std::size_t count) {
+  return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count));
+}
+
+SPLITTA_WIDE_CODE inline std::size_t CountBits(std::uint64_t bits) {
+  return static_cast<std::size_t>(_mm_popcnt_u64(bits));
+}
+
+// Splits [in, end) in steps of kStep bytes, each of which fills at most 64 output bytes.
+//
+// A byte's slots hold, in order: a "$" that starts a run: the break, then the byte; a ".": the
+// byte, then the break; any other byte: the byte alone, its other slots unused. The used slots,
+// packed together, are the output, so one bit deposit and one extract per step say where the
+// bytes and breaks go, and one expand puts the bytes there.
+template <std::size_t kBreakSize>
+SPLITTA_WIDE_CODE char* SplitSteps(const char* in, const char* end, char* out,
+                                   TLineBreak line_break, bool& in_dollar_run) {
+  constexpr std::size_t kSlotsPerByte = kBreakSize + 1;
+  constexpr std::size_t kStep = 64 / kSlotsPerByte;
+  constexpr std::uint64_t kFirstSlots = kBreakSize == 1 ? kSlotsOf2 : kSlotsOf3;
+  const __m512i dot = _mm512_set1_epi8('.');
+  const __m512i dollar = _mm512_set1_epi8('$');
+  const __m512i break_first = _mm512_set1_epi8(line_break.first);
+  const __m512i break_second = _mm512_set1_epi8(line_break.second);
+  // Bit 0: the byte before the step was a "$" (or there was none, whose "$" gets no break).
+  std::uint64_t dollar_before = in_dollar_run ? 1 : 0;
+  while (in != end) {
+    const std::size_t size = std::min(kStep, static_cast<std::size_t>(end - in));
+    const std::uint64_t present = FirstBits(size);
+    const __m512i bytes = _mm512_maskz_loadu_epi8(present, in);
+    const std::uint64_t dots = _mm512_mask_cmpeq_epi8_mask(present, bytes, dot);
+    const std::uint64_t dollars = _mm512_mask_cmpeq_epi8_mask(present, bytes, dollar);
+    const std::uint64_t run_starts = dollars & ~(dollars << 1 | dollar_before);
+    dollar_before = dollars >> (size - 1) & 1;
+
+    // First slots of the bytes, of the run starts and of the dots.
+    const std::uint64_t byte_slots =
+        _bzhi_u64(kFirstSlots, static_cast<unsigned>(kSlotsPerByte * size));
+    const std::uint64_t run_start_slots = _pdep_u64(run_starts, kFirstSlots);
+    const std::uint64_t dot_slots = _pdep_u64(dots, kFirstSlots);
+    std::uint64_t used = byte_slots | (run_start_slots | dot_slots) << 1;
+    if constexpr (kBreakSize == 2) used |= (run_start_slots | dot_slots) << 2;
+    // Where each break starts in the output; its second byte, if any, follows it.
+    const std::uint64_t break_starts = _pext_u64(run_start_slots | dot_slots << 1, used);
+    const std::uint64_t break_seconds = kBreakSize == 2 ? break_starts << 1 : 0;
+
+    __m512i result = _mm512_maskz_expand_epi8(~(break_starts | break_seconds), bytes);
+    result = _mm512_mask_blend_epi8(break_starts, result, break_first);
+    if constexpr (kBreakSize == 2)
+      result = _mm512_mask_blend_epi8(break_seconds, result, break_second);
+    const std::size_t made = CountBits(used);
+    _mm512_mask_storeu_epi8(out, FirstBits(made), result);
+    out += made;
+    in += size;
+  }
+  in_dollar_run = dollar_before != 0;
+  return out;
+}
+
+}  // namespace
+
+bool WideKernelSupported() {
+  static const bool supported = [] {
+    // Also right when first asked from a static initialiser.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return supported;
+}
+
+bool WideKernelEnabled() { return WideKernelSwitch().load(std::memory_order_relaxed); }
+
+void SetWideKernelEnabled(bool enabled) {
+  WideKernelSwitch().store(enabled && WideKernelSupported(), std::memory_order_relaxed);
+}
+
+SPLITTA_WIDE_CODE char* DropLineBreaksWide(const char* in, const char* end, char* out) {
+  const __m512i cr = _mm512_set1_epi8('\r');
+  const __m512i lf = _mm512_set1_epi8('\n');
+  while (in != end) {
+    const std::size_t size = std::min(std::size_t{64}, static_cast<std::size_t>(end - in));
+    const std::uint64_t present = FirstBits(size);
+    const __m512i bytes = _mm512_maskz_loadu_epi8(present, in);
+    const std::uint64_t kept =
+        present & ~(_mm512_cmpeq_epi8_mask(bytes, cr) | _mm512_cmpeq_epi8_mask(bytes, lf));
+    const std::size_t made = CountBits(kept);
+    // Compressed in a register: the store form of the compress is slow on some processors.
+    _mm512_mask_storeu_epi8(out, FirstBits(made), _mm512_maskz_compress_epi8(kept, bytes));
+    out += made;
+    in += size;
+  }
+  return out;
+}
+
+char* SplitBytesWide(const char* in, const char* end, char* out, TLineBreak line_break,
+                     bool& in_dollar_run) {
+  return line_break.size == 1 ? SplitSteps<1>(in, end, out, line_break, in_dollar_run)
+                              : SplitSteps<2>(in, end, out, line_break, in_dollar_run);
+}
+
+}  // namespace splitta::conversion
