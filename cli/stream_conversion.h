@@ -19,10 +19,13 @@ inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
 
 // Converts the input on `input_fd`, read to its end in reads of up to `block_size` bytes, as
 // the window converts a whole file: CR and LF dropped, the lines split at dots in `style`, and
-// one final LF. Only two buffers are held, one of `block_size` bytes and one for its output,
-// whatever the size of the input. Returns the number of input bytes read.
+// one final LF. The memory held is the same whatever the size of the input: one buffer of
+// `block_size` bytes and three for its output. Returns the number of input bytes read.
 //
-// A failed read throws conversion::TextFileError; what `write` throws passes through.
+// `write` runs on a thread of its own (never on two at once), so that writing overlaps with
+// reading and converting; it gets the blocks in order, and after it has failed, nothing more.
+// A failed read throws conversion::TextFileError; what `write` throws passes through. When
+// both fail, the failure that came first in the stream wins: the write of a block read before.
 std::uint64_t ConvertStream(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
                             const TBlockSink& write, const TProgressReport& progress = {});
 
