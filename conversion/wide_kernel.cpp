@@ -20,6 +20,10 @@ constexpr std::uint64_t kSlotsOf2 = 0x5555555555555555u;
 constexpr std::uint64_t kSlotsOf3 = 0x1249249249249249u;
 static_assert(std::popcount(kSlotsOf2) == 32 && std::popcount(kSlotsOf3) == 21);
 
+// Input bytes per step: as many as fill 64 output bytes if every one gets a break.
+template <std::size_t kBreakSize>
+constexpr std::size_t kStepSize = 64 / (kBreakSize + 1);
+
 std::atomic<bool>& WideKernelSwitch() {
   static std::atomic<bool> enabled{WideKernelSupported()};
   return enabled;
@@ -33,51 +37,101 @@ SPLITTA_WIDE_CODE inline std::size_t CountBits(std::uint64_t bits) {
   return static_cast<std::size_t>(_mm_popcnt_u64(bits));
 }
 
-// Splits [in, end) in steps of kStep bytes, each of which fills at most 64 output bytes.
+// The line break as 64 copies of each of its bytes.
+struct TWideBreak {
+  __m512i first;
+  __m512i second;
+};
+
+SPLITTA_WIDE_CODE inline TWideBreak WideBreak(TLineBreak line_break) {
+  return {_mm512_set1_epi8(line_break.first), _mm512_set1_epi8(line_break.second)};
+}
+
+// The "$" bytes of a group of `size` bytes that start a run. Bit 0 of `dollar_before` says
+// whether the byte before the group was a "$" (or there was none: a first "$" gets no break);
+// it is updated for the next group.
+SPLITTA_WIDE_CODE inline std::uint64_t RunStarts(std::uint64_t dollars, std::size_t size,
+                                                 std::uint64_t& dollar_before) {
+  const std::uint64_t starts = dollars & ~(dollars << 1 | dollar_before);
+  if (size != 0) dollar_before = dollars >> (size - 1) & 1;
+  return starts;
+}
+
+// Writes the split of the first `size` (at most kStepSize) bytes of `bytes`, whose "." bytes
+// and run-starting "$" bytes are the bits of `dots` and `run_starts` (bits from `size` on are
+// ignored), and returns the end of what it wrote: at most 64 bytes, and nothing past them.
+// kWhole says that `size` is kStepSize, which saves cutting the masks to it.
 //
 // A byte's slots hold, in order: a "$" that starts a run: the break, then the byte; a ".": the
 // byte, then the break; any other byte: the byte alone, its other slots unused. The used slots,
-// packed together, are the output, so one bit deposit and one extract per step say where the
-// bytes and breaks go, and one expand puts the bytes there.
+// packed together, are the output, so bit deposits and one extract say where the bytes and
+// breaks go, and one expand puts the bytes there.
+template <std::size_t kBreakSize, bool kWhole>
+SPLITTA_WIDE_CODE inline char* PutStep(__m512i bytes, std::uint64_t dots, std::uint64_t run_starts,
+                                       std::size_t size, TWideBreak line_break, char* out) {
+  constexpr std::uint64_t kFirstSlots = kBreakSize == 1 ? kSlotsOf2 : kSlotsOf3;
+  // First slots of the bytes, of the run starts and of the dots. A deposit takes as many bits
+  // as the step has bytes, so only a partial step needs its masks cut.
+  std::uint64_t byte_slots = kFirstSlots;
+  std::uint64_t run_start_slots = _pdep_u64(run_starts, kFirstSlots);
+  std::uint64_t dot_slots = _pdep_u64(dots, kFirstSlots);
+  if constexpr (!kWhole) {
+    const auto slots = static_cast<unsigned>((kBreakSize + 1) * size);
+    byte_slots = _bzhi_u64(byte_slots, slots);
+    run_start_slots = _bzhi_u64(run_start_slots, slots);
+    dot_slots = _bzhi_u64(dot_slots, slots);
+  }
+  std::uint64_t used = byte_slots | (run_start_slots | dot_slots) << 1;
+  if constexpr (kBreakSize == 2) used |= (run_start_slots | dot_slots) << 2;
+  // Where each break starts in the output; its second byte, if any, follows it.
+  const std::uint64_t break_starts = _pext_u64(run_start_slots | dot_slots << 1, used);
+  const std::uint64_t break_seconds = kBreakSize == 2 ? break_starts << 1 : 0;
+
+  __m512i result = _mm512_maskz_expand_epi8(~(break_starts | break_seconds), bytes);
+  result = _mm512_mask_blend_epi8(break_starts, result, line_break.first);
+  if constexpr (kBreakSize == 2) {
+    result = _mm512_mask_blend_epi8(break_seconds, result, line_break.second);
+  }
+  const std::size_t made = CountBits(used);
+  _mm512_mask_storeu_epi8(out, FirstBits(made), result);
+  return out + made;
+}
+
 template <std::size_t kBreakSize>
 SPLITTA_WIDE_CODE char* SplitSteps(const char* in, const char* end, char* out,
                                    TLineBreak line_break, bool& in_dollar_run) {
-  constexpr std::size_t kSlotsPerByte = kBreakSize + 1;
-  constexpr std::size_t kStep = 64 / kSlotsPerByte;
-  constexpr std::uint64_t kFirstSlots = kBreakSize == 1 ? kSlotsOf2 : kSlotsOf3;
+  constexpr std::size_t kStep = kStepSize<kBreakSize>;
+  // Steps that share one scan for marks: 64 or 63 bytes.
+  constexpr std::size_t kSteps = 64 / kStep;
+  constexpr std::size_t kGroup = kStep * kSteps;
+  const TWideBreak wide_break = WideBreak(line_break);
   const __m512i dot = _mm512_set1_epi8('.');
   const __m512i dollar = _mm512_set1_epi8('$');
-  const __m512i break_first = _mm512_set1_epi8(line_break.first);
-  const __m512i break_second = _mm512_set1_epi8(line_break.second);
-  // Bit 0: the byte before the step was a "$" (or there was none, whose "$" gets no break).
   std::uint64_t dollar_before = in_dollar_run ? 1 : 0;
+
+  // Whole groups while every step can load 64 bytes without reading past the end.
+  while (static_cast<std::size_t>(end - in) >= kGroup + 64) {
+    const __m512i group = _mm512_loadu_si512(in);
+    // With 63-byte groups the top bit is the next group's: the steps ignore it.
+    const std::uint64_t dots = _mm512_cmpeq_epi8_mask(group, dot);
+    const std::uint64_t run_starts =
+        RunStarts(_mm512_cmpeq_epi8_mask(group, dollar), kGroup, dollar_before);
+    for (std::size_t skip = 0; skip < kGroup; skip += kStep) {
+      const __m512i bytes = skip == 0 ? group : _mm512_loadu_si512(in + skip);
+      out = PutStep<kBreakSize, true>(bytes, dots >> skip, run_starts >> skip, kStep, wide_break,
+                                      out);
+    }
+    in += kGroup;
+  }
+  // The rest step by step, with masked loads.
   while (in != end) {
     const std::size_t size = std::min(kStep, static_cast<std::size_t>(end - in));
     const std::uint64_t present = FirstBits(size);
     const __m512i bytes = _mm512_maskz_loadu_epi8(present, in);
     const std::uint64_t dots = _mm512_mask_cmpeq_epi8_mask(present, bytes, dot);
     const std::uint64_t dollars = _mm512_mask_cmpeq_epi8_mask(present, bytes, dollar);
-    const std::uint64_t run_starts = dollars & ~(dollars << 1 | dollar_before);
-    dollar_before = dollars >> (size - 1) & 1;
-
-    // First slots of the bytes, of the run starts and of the dots.
-    const std::uint64_t byte_slots =
-        _bzhi_u64(kFirstSlots, static_cast<unsigned>(kSlotsPerByte * size));
-    const std::uint64_t run_start_slots = _pdep_u64(run_starts, kFirstSlots);
-    const std::uint64_t dot_slots = _pdep_u64(dots, kFirstSlots);
-    std::uint64_t used = byte_slots | (run_start_slots | dot_slots) << 1;
-    if constexpr (kBreakSize == 2) used |= (run_start_slots | dot_slots) << 2;
-    // Where each break starts in the output; its second byte, if any, follows it.
-    const std::uint64_t break_starts = _pext_u64(run_start_slots | dot_slots << 1, used);
-    const std::uint64_t break_seconds = kBreakSize == 2 ? break_starts << 1 : 0;
-
-    __m512i result = _mm512_maskz_expand_epi8(~(break_starts | break_seconds), bytes);
-    result = _mm512_mask_blend_epi8(break_starts, result, break_first);
-    if constexpr (kBreakSize == 2)
-      result = _mm512_mask_blend_epi8(break_seconds, result, break_second);
-    const std::size_t made = CountBits(used);
-    _mm512_mask_storeu_epi8(out, FirstBits(made), result);
-    out += made;
+    const std::uint64_t run_starts = RunStarts(dollars, size, dollar_before);
+    out = PutStep<kBreakSize, false>(bytes, dots, run_starts, size, wide_break, out);
     in += size;
   }
   in_dollar_run = dollar_before != 0;
