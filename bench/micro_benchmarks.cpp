@@ -1,8 +1,11 @@
 // The engine's inner loops in memory, each on three texts of 16 MiB made once: ASCII only,
 // 30% multi-byte characters, and one where every third byte is a "." or "$". The raw form of
 // each has CR LF about every 70 bytes; the joined form has none. Throughput is bytes of input.
+// The loops that have a wide kernel run with both ("kernel:0" portable, "kernel:1" wide, where
+// the processor has it).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -13,9 +16,11 @@
 #include <utility>
 
 #include "conversion/char_model.h"
+#include "conversion/dot_split_stream.h"
 #include "conversion/line_end_style.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
+#include "conversion/wide_kernel.h"
 
 namespace {
 
@@ -95,10 +100,29 @@ void CountBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
-// The engine path's transform: one style, a hook that does nothing. The argument is the style.
+// Runs a benchmark with the kernel its "kernel" argument names, and then with the default again.
+class TKernelArgument {
+ public:
+  TKernelArgument(benchmark::State& state, std::size_t argument)
+      : previous_(conversion::WideKernelEnabled()) {
+    const bool wide = state.range(argument) != 0;
+    if (wide && !conversion::WideKernelSupported()) state.SkipWithError("no wide kernel here");
+    conversion::SetWideKernelEnabled(wide);
+  }
+  TKernelArgument(const TKernelArgument&) = delete;
+  TKernelArgument& operator=(const TKernelArgument&) = delete;
+  ~TKernelArgument() { conversion::SetWideKernelEnabled(previous_); }
+
+ private:
+  bool previous_;
+};
+
+// The engine path's transform: one style, a hook that does nothing. The arguments are the
+// style and the kernel.
 void BM_SplitAtDots(benchmark::State& state, TextKind kind) {
   const std::string& text = Text(kind).joined;
   const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
+  const TKernelArgument kernel(state, 1);
   for (auto _ : state) {
     std::string result = conversion::SplitAtDots(text, style, [] {});
     benchmark::DoNotOptimize(result.data());
@@ -130,9 +154,30 @@ void BM_CharCount(benchmark::State& state, TextKind kind) {
 void BM_CopyAndDropLineBreaks(benchmark::State& state, TextKind kind) {
   const std::string& raw = Text(kind).raw;
   const auto buffer = std::make_unique_for_overwrite<char[]>(raw.size());
+  const TKernelArgument kernel(state, 0);
   for (auto _ : state) {
     std::memcpy(buffer.get(), raw.data(), raw.size());
     benchmark::DoNotOptimize(conversion::DropLineBreaks(buffer.get(), raw.size()));
+  }
+  CountBytes(state, raw.size());
+}
+
+// The command line's loop: the raw text fed in blocks of its block size into one reused
+// output buffer. The arguments are the style and the kernel.
+void BM_DotSplitStream(benchmark::State& state, TextKind kind) {
+  constexpr std::size_t kBlock = std::size_t{512} * 1024;
+  const std::string& raw = Text(kind).raw;
+  const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
+  const TKernelArgument kernel(state, 1);
+  conversion::TDotSplitStream stream(style);
+  const auto output = std::make_unique_for_overwrite<char[]>(stream.MaxOutputSize(kBlock));
+  for (auto _ : state) {
+    std::size_t made = 0;
+    for (std::size_t at = 0; at < raw.size(); at += kBlock) {
+      const std::string_view block(raw.data() + at, std::min(kBlock, raw.size() - at));
+      made += stream.Feed(block, output.get());
+    }
+    benchmark::DoNotOptimize(made);
   }
   CountBytes(state, raw.size());
 }
@@ -148,12 +193,12 @@ void BM_CopyOnly(benchmark::State& state, TextKind kind) {
   CountBytes(state, raw.size());
 }
 
-void AllStyles(benchmark::internal::Benchmark* benchmark) {
-  benchmark->UseRealTime()->ArgName("style");
+void AllStylesBothKernels(benchmark::internal::Benchmark* benchmark) {
+  benchmark->UseRealTime()->ArgNames({"style", "kernel"});
   for (const auto style :
        {conversion::TLineEndStyle::lesLinux, conversion::TLineEndStyle::lesWindows,
         conversion::TLineEndStyle::lesMacOS}) {
-    benchmark->Arg(static_cast<int>(style));
+    for (const int kernel : {0, 1}) benchmark->Args({static_cast<int>(style), kernel});
   }
 }
 
@@ -168,14 +213,18 @@ const bool kRegistered = [] {
       return std::string(benchmark) + "/" + name;
     };
     benchmark::RegisterBenchmark(named("BM_SplitAtDots").c_str(), BM_SplitAtDots, kind)
-        ->Apply(AllStyles);
+        ->Apply(AllStylesBothKernels);
+    benchmark::RegisterBenchmark(named("BM_DotSplitStream").c_str(), BM_DotSplitStream, kind)
+        ->Apply(AllStylesBothKernels);
     benchmark::RegisterBenchmark(named("BM_SplitAtDotsWithStyleProvider").c_str(),
                                  BM_SplitAtDotsWithStyleProvider, kind)
         ->UseRealTime();
     benchmark::RegisterBenchmark(named("BM_CharCount").c_str(), BM_CharCount, kind)->UseRealTime();
     benchmark::RegisterBenchmark(named("BM_CopyAndDropLineBreaks").c_str(),
                                  BM_CopyAndDropLineBreaks, kind)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->ArgName("kernel")
+        ->DenseRange(0, 1);
     benchmark::RegisterBenchmark(named("BM_CopyOnly").c_str(), BM_CopyOnly, kind)->UseRealTime();
   }
   return true;
