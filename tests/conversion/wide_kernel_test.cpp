@@ -130,8 +130,7 @@ TEST_P(KernelStepEdgeTest, LineEndsAtEveryOffsetAreDropped) {
       for (std::size_t at = 0; at <= kSpan; ++at) {
         for (const std::size_t size : {at + pattern.size(), kSpan + 8}) {
           const std::string raw = Placed(pattern, at, size, filler);
-          const TExactBytes exact(raw);
-          std::string joined(exact.View());
+          std::string joined = raw;
           joined.resize(DropLineBreaks(joined.data(), joined.size()));
           ASSERT_TRUE(SameBytes(testing::WithoutLineEnds(raw), joined)) << Describe(lesLinux, raw);
           for (const TLineEndStyle style : kStyles) {
