@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <future>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,8 +18,10 @@
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
 #include "tests/support/byte_diff.h"
+#include "tests/support/kernel_test.h"
 #include "tests/support/random_text.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_cases.h"
 
 namespace splitta::cli {
 namespace {
@@ -84,7 +88,10 @@ std::string WindowOutput(const TEngineDir& dir, const std::string& input, TLineE
   return testing::ReadFileBytes(dir / "out");
 }
 
-TEST(StreamConversionTest, RandomInputsGiveTheWindowsBytesForEveryBlockSize) {
+// Both paths use the same kernel: the one chosen for the test.
+class StreamConversionKernelTest : public testing::TKernelTest {};
+
+TEST_P(StreamConversionKernelTest, RandomInputsGiveTheWindowsBytesForEveryBlockSize) {
   const TEngineDir dir;
   std::mt19937 random(2718);
   for (int round = 0; round < 300; ++round) {
@@ -104,7 +111,7 @@ TEST(StreamConversionTest, RandomInputsGiveTheWindowsBytesForEveryBlockSize) {
 }
 
 // Inputs that the random ones might reach only rarely.
-TEST(StreamConversionTest, EdgeInputsGiveTheWindowsBytes) {
+TEST_P(StreamConversionKernelTest, EdgeInputsGiveTheWindowsBytes) {
   const TEngineDir dir;
   const std::string inputs[] = {
       "",
@@ -129,6 +136,9 @@ TEST(StreamConversionTest, EdgeInputsGiveTheWindowsBytes) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Kernels, StreamConversionKernelTest, testing::AllKernels(),
+                         testing::KernelParamName);
+
 TEST(StreamConversionTest, CountsAndReportsTheBytesRead) {
   const std::string input = "one.\r\ntwo$$three.\n" + std::string(100, 'x');
   const TStreamed streamed = Stream(input, lesLinux, 7);
@@ -150,6 +160,111 @@ TEST(StreamConversionTest, AFailedReadIsTheInputsFailure) {
   } catch (const conversion::TextFileError& error) {
     EXPECT_EQ(error.Code(), 5);
     EXPECT_STREQ(error.Text(), "Access denied");
+  }
+}
+
+struct TSinkFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Puts an open directory in place of `fd`, so that every later read of `fd` fails (EISDIR).
+void MakeUnreadable(int fd, const testing::TScratchDir& dir) {
+  const conversion::TFileDescriptor directory(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
+  if (!directory || ::dup2(directory.Get(), fd) != fd) {
+    throw std::runtime_error("cannot put a directory in place of the input");
+  }
+}
+
+// An input whose reads fail from the moment the sink has taken its first block. The sink runs
+// on the writer thread, so the progress report after that block (on the converting thread,
+// before its next read) waits until the sink has broken the input: the next read then fails
+// whatever the threads' timing.
+class TInputBrokenBySink {
+ public:
+  explicit TInputBrokenBySink(const std::string& bytes) : input_(MemoryInput(bytes)) {}
+
+  int Fd() const { return input_.Get(); }
+
+  // Breaks the input, then lets the converting thread go on; call on the first block only.
+  void Break() {
+    MakeUnreadable(input_.Get(), dir_);
+    broken_.set_value();
+  }
+  TProgressReport WaitForTheBreak() {
+    return [this](std::uint64_t) {
+      if (++reports_ == 1) broken_future_.wait();
+    };
+  }
+  int Reports() const { return reports_; }
+  // Whether a read of the input fails now, as the converting thread's did.
+  bool ReadFails() const {
+    char byte = 0;
+    return ::read(input_.Get(), &byte, 1) < 0 && errno == EISDIR;
+  }
+
+ private:
+  const testing::TScratchDir dir_;
+  const conversion::TFileDescriptor input_;
+  std::promise<void> broken_;
+  std::future<void> broken_future_ = broken_.get_future();
+  int reports_ = 0;
+};
+
+// The sink fails on the first block, and the read after it fails too: the sink's failure came
+// first in the stream, so it is the one reported.
+TEST(StreamConversionTest, AWriteFailureBeforeAFailedReadWins) {
+  TInputBrokenBySink input("One. Two$$three.\r\n");
+  int writes = 0;
+  const TBlockSink sink = [&](std::string_view) {
+    ++writes;
+    input.Break();
+    throw TSinkFailure("no room for the output");
+  };
+  try {
+    ConvertStream(input.Fd(), lesLinux, 64, sink, input.WaitForTheBreak());
+    FAIL() << "no failure";
+  } catch (const TSinkFailure& failure) {
+    EXPECT_STREQ(failure.what(), "no room for the output");
+  }
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(input.Reports(), 1);
+  EXPECT_TRUE(input.ReadFails());
+}
+
+// The same failed read after a block that was written well: the read's failure is reported,
+// after the block read before it has reached the sink.
+TEST(StreamConversionTest, AFailedReadAfterAWrittenBlockIsTheInputsFailure) {
+  TInputBrokenBySink input("One. Two$$three.\r\n");
+  std::string written;
+  const TBlockSink sink = [&](std::string_view block) {
+    written.append(block);
+    if (written.size() == block.size()) input.Break();
+  };
+  try {
+    ConvertStream(input.Fd(), lesLinux, 64, sink, input.WaitForTheBreak());
+    FAIL() << "no failure";
+  } catch (const conversion::TextFileError& error) {
+    EXPECT_EQ(error.Code(), 5);
+    EXPECT_STREQ(error.Text(), "Access denied");
+  }
+  // The first block, without the final LF that only a whole input gets.
+  EXPECT_TRUE(testing::SameBytes("One.\n Two\n$$three.\n", written));
+  EXPECT_EQ(input.Reports(), 1);
+}
+
+// A write failure with nothing wrong with the input passes through, and the sink gets no block
+// after the one that failed, nor the final LF.
+TEST(StreamConversionTest, AWriteFailureEndsTheConversion) {
+  const conversion::TFileDescriptor fd = MemoryInput(std::string(5000, '.'));
+  std::vector<std::string> blocks;
+  const TBlockSink sink = [&](std::string_view block) {
+    blocks.emplace_back(block);
+    if (blocks.size() == 2) throw TSinkFailure("no room for the output");
+  };
+  EXPECT_THROW(ConvertStream(fd.Get(), lesLinux, 64, sink), TSinkFailure);
+  ASSERT_EQ(blocks.size(), 2u);
+  for (const std::string& block : blocks) {
+    EXPECT_TRUE(testing::SameBytes(testing::Repeat(".\n", 64), block));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/byte_diff.h"
+#include "tests/support/kernel_test.h"
 #include "tests/support/reference_split.h"
 #include "tests/support/test_cases.h"
 
@@ -14,6 +15,8 @@ namespace splitta::conversion {
 namespace {
 
 using splitta::testing::CaseName;
+using splitta::testing::KernelCaseName;
+using splitta::testing::KernelsTimes;
 using splitta::testing::Repeat;
 
 using namespace std::string_literals;
@@ -54,10 +57,10 @@ const ExampleCase kExamples[] = {
      Repeat("x", 40) + "\r" + Repeat("$", 21) + "y"},
 };
 
-class SplitAtDotsExampleTest : public ::testing::TestWithParam<ExampleCase> {};
+class SplitAtDotsExampleTest : public testing::TKernelCaseTest<ExampleCase> {};
 
 TEST_P(SplitAtDotsExampleTest, GivesTheResultOfEachStyle) {
-  const ExampleCase& c = GetParam();
+  const ExampleCase& c = TestCase();
   const std::pair<TLineEndStyle, const std::string&> wants[] = {
       {lesLinux, c.linux_result}, {lesWindows, c.windows_result}, {lesMacOS, c.macos_result}};
   for (const auto& [style, want] : wants) {
@@ -70,8 +73,8 @@ TEST_P(SplitAtDotsExampleTest, GivesTheResultOfEachStyle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, SplitAtDotsExampleTest, ::testing::ValuesIn(kExamples),
-                         CaseName<ExampleCase>);
+INSTANTIATE_TEST_SUITE_P(Examples, SplitAtDotsExampleTest, KernelsTimes(kExamples),
+                         KernelCaseName<ExampleCase>);
 
 // A provider and hook pair as the window uses them: the hook may pick another style, which the
 // provider then answers. Counts the calls of both.
@@ -196,10 +199,10 @@ const StyleChangeCase kStyleChangeCases[] = {
      Repeat("a.\n", 999) + "a.\r\n"},
 };
 
-class SplitAtDotsStyleChangeTest : public ::testing::TestWithParam<StyleChangeCase> {};
+class SplitAtDotsStyleChangeTest : public testing::TKernelCaseTest<StyleChangeCase> {};
 
 TEST_P(SplitAtDotsStyleChangeTest, BreaksAfterTheHookUseTheNewStyle) {
-  const StyleChangeCase& c = GetParam();
+  const StyleChangeCase& c = TestCase();
   StyleSwitcher switcher(c.styles);
   EXPECT_TRUE(
       testing::SameBytes(c.want, SplitAtDots(c.text, switcher.Provider(), switcher.Hook())));
@@ -211,8 +214,8 @@ TEST_P(SplitAtDotsStyleChangeTest, BreaksAfterTheHookUseTheNewStyle) {
           .result));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SplitAtDotsStyleChangeTest, ::testing::ValuesIn(kStyleChangeCases),
-                         CaseName<StyleChangeCase>);
+INSTANTIATE_TEST_SUITE_P(Texts, SplitAtDotsStyleChangeTest, KernelsTimes(kStyleChangeCases),
+                         KernelCaseName<StyleChangeCase>);
 
 TEST(SplitAtDotsTest, HookFailurePassesThrough) {
   std::size_t hooks = 0;
@@ -225,7 +228,9 @@ TEST(SplitAtDotsTest, HookFailurePassesThrough) {
 
 // Several megabytes, so that the result is large enough for huge pages, with a longer line
 // break chosen half-way so that the large result grows once.
-TEST(SplitAtDotsTest, LargeTextWithStyleChangeMatchesTheModel) {
+class SplitAtDotsLargeTest : public testing::TKernelTest {};
+
+TEST_P(SplitAtDotsLargeTest, LargeTextWithStyleChangeMatchesTheModel) {
   const std::string unit = "Ab. $c$$ \xC3\xA9.\xE2\x82\xAC x$.";
   const std::string text = Repeat(unit, 6'000'000 / unit.size());
   const std::size_t switch_after = 2000;
@@ -242,6 +247,9 @@ TEST(SplitAtDotsTest, LargeTextWithStyleChangeMatchesTheModel) {
   EXPECT_EQ(switcher.hooks(), model.hook_positions.size());
   EXPECT_GT(switcher.hooks(), switch_after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SplitAtDotsLargeTest, testing::AllKernels(),
+                         testing::KernelParamName);
 
 }  // namespace
 }  // namespace splitta::conversion

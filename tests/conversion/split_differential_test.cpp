@@ -11,6 +11,7 @@
 #include "conversion/split_kernel.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/exact_bytes.h"
+#include "tests/support/kernel_test.h"
 #include "tests/support/random_text.h"
 #include "tests/support/reference_split.h"
 
@@ -54,7 +55,9 @@ class ScheduledStyles {
   std::size_t queries_ = 0;
 };
 
-TEST(SplitDifferentialTest, RandomTextsMatchTheModel) {
+class SplitDifferentialTest : public testing::TKernelTest {};
+
+TEST_P(SplitDifferentialTest, RandomTextsMatchTheModel) {
   std::mt19937 random(977);
   for (int round = 0; round < 3000; ++round) {
     // Every fourth text is long enough for hook calls.
@@ -117,20 +120,18 @@ const StreamCase kStreamCases[] = {
      std::string(40, 'x') + std::string(40, 'y') + ".\n\n$"},
 };
 
-class DotSplitStreamTest : public ::testing::TestWithParam<StreamCase> {};
+class DotSplitStreamTest : public testing::TKernelCaseTest<StreamCase> {};
 
 TEST_P(DotSplitStreamTest, JoinsAndSplits) {
-  EXPECT_TRUE(testing::SameBytes(GetParam().want, FeedBlocks(lesLinux, GetParam().blocks)));
+  EXPECT_TRUE(testing::SameBytes(TestCase().want, FeedBlocks(lesLinux, TestCase().blocks)));
 }
 
-std::string StreamCaseName(const ::testing::TestParamInfo<StreamCase>& info) {
-  return info.param.name;
-}
+INSTANTIATE_TEST_SUITE_P(Blocks, DotSplitStreamTest, testing::KernelsTimes(kStreamCases),
+                         testing::KernelCaseName<StreamCase>);
 
-INSTANTIATE_TEST_SUITE_P(Blocks, DotSplitStreamTest, ::testing::ValuesIn(kStreamCases),
-                         StreamCaseName);
+class DotSplitStreamDifferentialTest : public testing::TKernelTest {};
 
-TEST(DotSplitStreamDifferentialTest, EveryTwoCutsOfATrickyInput) {
+TEST_P(DotSplitStreamDifferentialTest, EveryTwoCutsOfATrickyInput) {
   const std::string raw = "a$\r\n$b.\xE2\x82\xAC\r\r\n$$.\r\n$\xF0\x9F\x98\x80\n.";
   for (const TLineEndStyle style : kStyles) {
     const std::string want = ModelOfJoined(style, raw);
@@ -145,7 +146,7 @@ TEST(DotSplitStreamDifferentialTest, EveryTwoCutsOfATrickyInput) {
   }
 }
 
-TEST(DotSplitStreamDifferentialTest, RandomBlocksMatchTheModelOfTheJoinedText) {
+TEST_P(DotSplitStreamDifferentialTest, RandomBlocksMatchTheModelOfTheJoinedText) {
   std::mt19937 random(4242);
   for (int round = 0; round < 1500; ++round) {
     const std::size_t size =
@@ -169,7 +170,7 @@ TEST(DotSplitStreamDifferentialTest, RandomBlocksMatchTheModelOfTheJoinedText) {
 }
 
 // A block of full stops is the worst case: it fills the documented room exactly.
-TEST(DotSplitStreamDifferentialTest, FullStopsFillTheDocumentedRoom) {
+TEST_P(DotSplitStreamDifferentialTest, FullStopsFillTheDocumentedRoom) {
   for (const TLineEndStyle style : kStyles) {
     for (const std::size_t size : {1u, 15u, 16u, 17u, 100u}) {
       TDotSplitStream stream(style);
@@ -181,6 +182,11 @@ TEST(DotSplitStreamDifferentialTest, FullStopsFillTheDocumentedRoom) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SplitDifferentialTest, testing::AllKernels(),
+                         testing::KernelParamName);
+INSTANTIATE_TEST_SUITE_P(Kernels, DotSplitStreamDifferentialTest, testing::AllKernels(),
+                         testing::KernelParamName);
 
 }  // namespace
 }  // namespace splitta::conversion

@@ -7,6 +7,7 @@
 
 #include "conversion/line_join.h"
 #include "tests/support/byte_diff.h"
+#include "tests/support/kernel_test.h"
 
 namespace splitta::conversion {
 namespace {
@@ -66,18 +67,20 @@ const JoinCase kJoinCases[] = {
     {"LongRunAfterBreak", "\n" + std::string(200, 'z'), std::string(200, 'z')},
 };
 
-class DropLineBreaksTest : public ::testing::TestWithParam<JoinCase> {};
+class DropLineBreaksTest : public testing::TKernelCaseTest<JoinCase> {};
 
 TEST_P(DropLineBreaksTest, JoinsLines) {
-  EXPECT_TRUE(SameBytes(GetParam().want, Join(GetParam().input)));
+  EXPECT_TRUE(SameBytes(TestCase().want, Join(TestCase().input)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DropLineBreaksTest, ::testing::ValuesIn(kJoinCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DropLineBreaksTest, testing::KernelsTimes(kJoinCases),
+                         testing::KernelCaseName<JoinCase>);
 
 // Random texts of every length up to a few 64-byte steps, at every alignment, with break
 // densities from none to mostly breaks, against the byte-by-byte rule.
-TEST(DropLineBreaksDifferentialTest, MatchesByteByByteRule) {
+class DropLineBreaksDifferentialTest : public testing::TKernelTest {};
+
+TEST_P(DropLineBreaksDifferentialTest, MatchesByteByByteRule) {
   std::mt19937 random(20240611);
   constexpr char kAlphabet[] = {'a', '.', '$', '\0', '\x1a', '\xff', '\r', '\n'};
   for (const unsigned breaks_in_eight : {0u, 1u, 4u, 7u}) {
@@ -99,6 +102,9 @@ TEST(DropLineBreaksDifferentialTest, MatchesByteByByteRule) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, DropLineBreaksDifferentialTest, testing::AllKernels(),
+                         testing::KernelParamName);
 
 }  // namespace
 }  // namespace splitta::conversion

@@ -12,6 +12,7 @@
 #include "conversion/text_file.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/child_process.h"
+#include "tests/support/kernel_test.h"
 #include "tests/support/scratch_dir.h"
 
 namespace splitta::conversion {
@@ -109,14 +110,15 @@ std::string ContentOf(const ContentCase& test_case) {
   return test_case.random_size == 0 ? test_case.content : RandomLines(test_case.random_size, 7);
 }
 
-class ReadJoinedTextTest : public ::testing::TestWithParam<ContentCase> {
+// The join runs with the kernel chosen for the test, also in the child that reads a pipe.
+class ReadJoinedTextTest : public testing::TKernelCaseTest<ContentCase> {
  protected:
   TScratchDir dir_;
 };
 
 TEST_P(ReadJoinedTextTest, FromFileDropsEveryLineBreak) {
   const std::string path = dir_ / "in.txt";
-  const std::string content = ContentOf(GetParam());
+  const std::string content = ContentOf(TestCase());
   WriteFileBytes(path, content);
   EXPECT_TRUE(SameBytes(WithoutLineBreaks(content), ReadJoinedText(path)));
   EXPECT_TRUE(SameBytes(content, ReadFileBytes(path))) << "input was changed";
@@ -124,7 +126,7 @@ TEST_P(ReadJoinedTextTest, FromFileDropsEveryLineBreak) {
 
 // Standard input as a pipe has no size to go by: read block by block until it ends.
 TEST_P(ReadJoinedTextTest, FromStandardInputPipe) {
-  const std::string content = ContentOf(GetParam());
+  const std::string content = ContentOf(TestCase());
   const auto outcome = RunInChild([&] {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0 || ::dup2(pipe_fds[0], STDIN_FILENO) < 0) return std::string("setup");
@@ -142,8 +144,8 @@ TEST_P(ReadJoinedTextTest, FromStandardInputPipe) {
   EXPECT_TRUE(SameBytes(WithoutLineBreaks(content), outcome.report));
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, ReadJoinedTextTest, ::testing::ValuesIn(kContentCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contents, ReadJoinedTextTest, testing::KernelsTimes(kContentCases),
+                         testing::KernelCaseName<ContentCase>);
 
 class ReadPathTest : public ::testing::Test {
  protected:

@@ -2,8 +2,10 @@
 //
 // An input is an 8-byte header followed by the raw text (which may hold CR and LF). The first
 // four header bytes seed the styles that the provider answers, one per hook call; the last
-// four seed the block cuts of the stream and the positions sampled for the character model.
-// Any difference is printed with its first differing offset, then the process traps.
+// four seed the block cuts of the stream and of the kernel's pieces, and the positions sampled
+// for the character model. Every check that depends on the kernel runs under each kernel the
+// processor has, with the same cuts. Any difference is printed with its first differing offset,
+// then the process traps.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +21,17 @@
 #include "conversion/line_end_style.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
+#include "conversion/split_kernel.h"
+#include "conversion/wide_kernel.h"
 #include "tests/support/exact_bytes.h"
+#include "tests/support/kernel_guard.h"
 #include "tests/support/reference_split.h"
 
 namespace splitta::conversion {
 namespace {
 
 using testing::TExactBytes;
+using testing::TKernel;
 using enum TLineEndStyle;
 
 constexpr std::size_t kHeaderSize = 8;
@@ -65,11 +71,15 @@ void Fail() {
   __builtin_trap();
 }
 
+// The kernel in use, named in every report of a difference.
+const char* KernelInUse() { return WideKernelEnabled() ? "wide kernel" : "portable kernel"; }
+
 void CheckSameBytes(const char* what, std::string_view want, std::string_view got) {
   if (want == got) return;
   std::size_t at = 0;
   while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  std::fprintf(stderr, "MISMATCH in %s: first differing offset %zu\n", what, at);
+  std::fprintf(stderr, "MISMATCH in %s (%s): first differing offset %zu\n", what, KernelInUse(),
+               at);
   PrintHexAround("want", want, at);
   PrintHexAround("got ", got, at);
   Fail();
@@ -77,7 +87,8 @@ void CheckSameBytes(const char* what, std::string_view want, std::string_view go
 
 void CheckSameNumber(const char* what, std::size_t want, std::size_t got, std::size_t where) {
   if (want == got) return;
-  std::fprintf(stderr, "MISMATCH in %s at %zu: want %zu, got %zu\n", what, where, want, got);
+  std::fprintf(stderr, "MISMATCH in %s (%s) at %zu: want %zu, got %zu\n", what, KernelInUse(),
+               where, want, got);
   Fail();
 }
 
@@ -183,8 +194,8 @@ void CheckStream(std::string_view raw, TLineEndStyle style, Random& random) {
     const auto out = std::make_unique_for_overwrite<char[]>(room);
     const std::size_t written = stream.Feed(block.View(), out.get());
     if (written > room) {
-      std::fprintf(stderr, "MISMATCH: block at %zu wrote %zu bytes into room for %zu\n", at,
-                   written, room);
+      std::fprintf(stderr, "MISMATCH (%s): block at %zu wrote %zu bytes into room for %zu\n",
+                   KernelInUse(), at, written, room);
       Fail();
     }
     got.append(out.get(), written);
@@ -208,6 +219,44 @@ void CheckDropLineBreaks(std::string_view raw) {
   CheckSameNumber("DropLineBreaks size", want.size(), kept, 0);
 }
 
+// The split of the chosen kernel called directly on the joined text, in two pieces cut at a
+// random place, into a heap block of exactly the result's size: the address sanitizer sees a
+// byte written past it, also by a masked vector store.
+void CheckKernelSplit(TKernel kernel, std::string_view raw, TLineEndStyle style, Random& random) {
+  const std::string joined = testing::WithoutLineEnds(raw);
+  const std::string want =
+      testing::ReferenceSplitAtDots(joined, [style] { return style; }, {}).result;
+  const TExactBytes in(joined);
+  const char* const begin = in.View().data();
+  const char* const end = begin + joined.size();
+  const char* const cut = begin + random.Between(0, joined.size());
+  const auto out = std::make_unique_for_overwrite<char[]>(want.size());
+  const TLineBreak line_break = LineBreakBytes(style);
+  bool in_dollar_run = true;
+  const auto split = [&](const char* from, const char* to, char* into) {
+    return kernel == TKernel::kWide ? SplitBytesWide(from, to, into, line_break, in_dollar_run)
+                                    : SplitBytes<false>(from, to, into, line_break, in_dollar_run);
+  };
+  char* const written_end = split(cut, end, split(begin, cut, out.get()));
+  const auto written = static_cast<std::size_t>(written_end - out.get());
+  CheckSameNumber("kernel split size", want.size(), written, 0);
+  CheckSameBytes("kernel split", want, {out.get(), written});
+  CheckSameNumber("kernel split ends in a $ run", joined.empty() || joined.back() == '$',
+                  in_dollar_run, joined.size());
+}
+
+// Every check whose result depends on the kernel, under `kernel`.
+void CheckWithKernel(TKernel kernel, std::string_view raw, std::uint64_t style_seed,
+                     std::uint64_t cut_seed) {
+  const testing::TKernelGuard guard(kernel);
+  Random random(cut_seed);
+  CheckDropLineBreaks(raw);
+  CheckStream(raw, kStyles[style_seed % 3], random);
+  CheckKernelSplit(kernel, raw, kStyles[style_seed / 3 % 3], random);
+  CheckSplit("SplitAtDots", raw, StyleSchedule(style_seed, false));
+  CheckSplit("SplitAtDots dense in marks", DenseInMarks(raw), StyleSchedule(style_seed, true));
+}
+
 std::uint64_t Seed(const std::uint8_t* header) {
   std::uint64_t seed = 0;
   for (int k = 0; k < 4; ++k) seed = seed << 8 | header[k];
@@ -224,13 +273,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (header_size != 0) std::memcpy(header, data, header_size);
   const std::string_view raw(reinterpret_cast<const char*>(data) + header_size, size - header_size);
   const std::uint64_t style_seed = conversion::Seed(header);
-  conversion::Random random(conversion::Seed(header + 4));
+  const std::uint64_t cut_seed = conversion::Seed(header + 4);
 
-  conversion::CheckDropLineBreaks(raw);
-  conversion::CheckStream(raw, conversion::kStyles[style_seed % 3], random);
+  conversion::Random random(cut_seed);
   conversion::CheckCharModel(raw, random);
-  conversion::CheckSplit("SplitAtDots", raw, conversion::StyleSchedule(style_seed, false));
-  conversion::CheckSplit("SplitAtDots dense in marks", conversion::DenseInMarks(raw),
-                         conversion::StyleSchedule(style_seed, true));
+  for (const splitta::testing::TKernel kernel : splitta::testing::kKernels) {
+    if (splitta::testing::KernelSupported(kernel)) {
+      conversion::CheckWithKernel(kernel, raw, style_seed, cut_seed);
+    }
+  }
   return 0;
 }
