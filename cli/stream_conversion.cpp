@@ -1,40 +1,199 @@
 #include "cli/stream_conversion.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
-#include "cli/write_behind.h"
 #include "conversion/block_io.h"
 #include "conversion/dot_split_stream.h"
 
 namespace splitta::cli {
+namespace {
+
+// What the blocks after a block need to know of it: whether a "$" at its start continues a run
+// depends on the last byte joined before it.
+struct TJoinedEnds {
+  bool any = false;  // a block of nothing but CR and LF joins nothing
+  bool first_is_dollar = false;
+  bool last_is_dollar = false;
+};
+
+TJoinedEnds JoinedEnds(std::string_view block) {
+  const auto joined = [](char byte) { return byte != '\r' && byte != '\n'; };
+  const auto first = std::find_if(block.begin(), block.end(), joined);
+  if (first == block.end()) return {};
+  const auto last = std::find_if(block.rbegin(), block.rend(), joined);
+  return {true, *first == '$', *last == '$'};
+}
+
+// Two workers, this thread and one more, take turns: each reads the next block (reads are in
+// order, one at a time), converts it on its own, and writes it when every block before it is
+// written. So reading, converting and writing overlap on two processors, while the sink still
+// gets the blocks in order, from one thread at a time.
+//
+// Each block is converted as if a "$" run were going on before it; the break that a "$" at its
+// start needs after all is put in front of it when its turn to be written comes, once the
+// blocks before it are known.
+//
+// Failures keep the order of the stream: reading block k comes after writing block k - 1, so
+// when several fail, the first of them in that order is thrown, after every block before it
+// has been written.
+class TStreamWorkers {
+ public:
+  TStreamWorkers(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
+                 const TBlockSink& write, const TProgressReport& progress)
+      : input_fd_(input_fd),
+        style_(style),
+        line_break_(conversion::LineBreakBytes(style)),
+        block_size_(block_size),
+        write_(write),
+        progress_(progress) {}
+
+  // Converts the whole input and returns the number of bytes read.
+  std::uint64_t Run() {
+    {
+      std::thread other([this] { Work(); });
+      Work();
+      other.join();
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    write_("\n");
+    return bytes_read_;
+  }
+
+ private:
+  // Where a failure stands in the stream: reading block k, or writing it.
+  static std::uint64_t ReadStep(std::uint64_t block) { return 2 * block; }
+  static std::uint64_t WriteStep(std::uint64_t block) { return 2 * block + 1; }
+
+  void Work() noexcept {
+    try {
+      const auto input = std::make_unique_for_overwrite<char[]>(block_size_);
+      // Room in front for the break a leading "$" may need.
+      const auto output = std::make_unique_for_overwrite<char[]>(
+          line_break_.size + conversion::TDotSplitStream(style_).MaxOutputSize(block_size_));
+      char* const converted = output.get() + line_break_.size;
+      for (;;) {
+        std::uint64_t block = 0;
+        std::size_t got = 0;
+        if (!ReadNext(input.get(), block, got)) return;
+
+        conversion::TDotSplitStream stream(style_);
+        const std::string_view raw(input.get(), got);
+        const std::size_t made = stream.Feed(raw, converted);
+        const TJoinedEnds ends = JoinedEnds(raw);
+
+        if (!AwaitTurn(block)) return;
+        // Only this worker runs from here until PassTurn: the blocks before are written.
+        std::string_view result(converted, made);
+        if (ends.first_is_dollar && !dollar_before_) {
+          char* const with_break = converted - line_break_.size;
+          with_break[0] = line_break_.first;
+          if (line_break_.size == 2) with_break[1] = line_break_.second;
+          result = {with_break, made + line_break_.size};
+        }
+        if (ends.any) dollar_before_ = ends.last_is_dollar;
+        try {
+          // A block of nothing but CR and LF makes no output.
+          if (!result.empty()) write_(result);
+        } catch (...) {
+          Fail(WriteStep(block), std::current_exception());
+          return;
+        }
+        PassTurn();
+      }
+    } catch (...) {
+      // Only buffers that could not be had: the stream ends before anything else happens.
+      Fail(0, std::current_exception());
+    }
+  }
+
+  // Reads the next block, if the input goes on and nothing has failed; tells its number.
+  bool ReadNext(char* buffer, std::uint64_t& block, std::size_t& got) {
+    const std::lock_guard lock(read_mutex_);
+    if (reading_over_) return false;
+    block = blocks_read_;
+    try {
+      got = conversion::ReadBlock(input_fd_, buffer, block_size_);
+      if (got != 0) {
+        ++blocks_read_;
+        bytes_read_ += got;
+        if (progress_) progress_(bytes_read_);
+      }
+    } catch (...) {
+      reading_over_ = true;
+      Fail(ReadStep(block), std::current_exception());
+      return false;
+    }
+    if (got == 0) reading_over_ = true;
+    return got != 0;
+  }
+
+  // Waits until every block before `block` is written; false when a failure earlier in the
+  // stream ends the conversion instead.
+  bool AwaitTurn(std::uint64_t block) {
+    std::unique_lock lock(turn_mutex_);
+    turn_.wait(lock, [&] { return blocks_written_ == block || FailedBefore(WriteStep(block)); });
+    return blocks_written_ == block;
+  }
+
+  void PassTurn() {
+    {
+      const std::lock_guard lock(turn_mutex_);
+      ++blocks_written_;
+    }
+    turn_.notify_all();
+  }
+
+  bool FailedBefore(std::uint64_t step) const { return failure_ && failure_step_ < step; }
+
+  void Fail(std::uint64_t step, std::exception_ptr failure) {
+    {
+      const std::lock_guard lock(turn_mutex_);
+      if (!failure_ || step < failure_step_) {
+        failure_ = std::move(failure);
+        failure_step_ = step;
+      }
+    }
+    turn_.notify_all();
+    // No block after a failure is read. (A failed read has set this itself, holding the lock.)
+    if (step % 2 == 1) {
+      const std::lock_guard lock(read_mutex_);
+      reading_over_ = true;
+    }
+  }
+
+  const int input_fd_;
+  const conversion::TLineEndStyle style_;
+  const conversion::TLineBreak line_break_;
+  const std::size_t block_size_;
+  const TBlockSink& write_;
+  const TProgressReport& progress_;
+
+  std::mutex read_mutex_;
+  bool reading_over_ = false;
+  std::uint64_t blocks_read_ = 0;
+  std::uint64_t bytes_read_ = 0;
+
+  std::mutex turn_mutex_;
+  std::condition_variable turn_;
+  std::uint64_t blocks_written_ = 0;
+  std::exception_ptr failure_;
+  std::uint64_t failure_step_ = 0;
+  // Whether the last byte joined so far is a "$"; true before the first, whose "$" gets no
+  // break. Used by the worker whose turn it is.
+  bool dollar_before_ = true;
+};
+
+}  // namespace
 
 std::uint64_t ConvertStream(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
                             const TBlockSink& write, const TProgressReport& progress) {
-  conversion::TDotSplitStream stream(style);
-  // Left untouched until used, so a small input costs no more than its own pages.
-  const auto input = std::make_unique_for_overwrite<char[]>(block_size);
-  TWriteBehind writer(write, stream.MaxOutputSize(block_size));
-  std::uint64_t total = 0;
-  for (;;) {
-    std::size_t got = 0;
-    try {
-      got = conversion::ReadBlock(input_fd, input.get(), block_size);
-    } catch (...) {
-      // A block read earlier may still fail to be written; that failure came first.
-      writer.Finish();
-      throw;
-    }
-    if (got == 0) break;
-    total += got;
-    char* const output = writer.NextBuffer();
-    const std::size_t made = stream.Feed({input.get(), got}, output);
-    // A block of nothing but CR and LF makes no output.
-    if (made != 0) writer.Submit(made);
-    if (progress) progress(total);
-  }
-  writer.Finish();
-  write("\n");
-  return total;
+  return TStreamWorkers(input_fd, style, block_size, write, progress).Run();
 }
 
 }  // namespace splitta::cli

@@ -19,13 +19,15 @@ inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
 
 // Converts the input on `input_fd`, read to its end in reads of up to `block_size` bytes, as
 // the window converts a whole file: CR and LF dropped, the lines split at dots in `style`, and
-// one final LF. The memory held is the same whatever the size of the input: one buffer of
-// `block_size` bytes and three for its output. Returns the number of input bytes read.
+// one final LF. The memory held is the same whatever the size of the input: two buffers of
+// `block_size` bytes and two for their output. Returns the number of input bytes read.
 //
-// `write` runs on a thread of its own (never on two at once), so that writing overlaps with
-// reading and converting; it gets the blocks in order, and after it has failed, nothing more.
-// A failed read throws conversion::TextFileError; what `write` throws passes through. When
-// both fail, the failure that came first in the stream wins: the write of a block read before.
+// Two threads share the work, so that reading, converting and writing overlap: the reads are
+// made in order, one at a time, and `progress` is called after each; `write` gets the blocks
+// in order, one at a time, and after it has failed, nothing more. A failed read throws
+// conversion::TextFileError; what `write` or `progress` throws passes through. When several
+// fail, the failure that came first in the stream wins (the write of a block comes before the
+// read of the next), and every block before it has been written.
 std::uint64_t ConvertStream(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
                             const TBlockSink& write, const TProgressReport& progress = {});
 

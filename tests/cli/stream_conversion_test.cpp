@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -175,80 +174,61 @@ void MakeUnreadable(int fd, const testing::TScratchDir& dir) {
   }
 }
 
-// An input whose reads fail from the moment the sink has taken its first block. The sink runs
-// on the writer thread, so the progress report after that block (on the converting thread,
-// before its next read) waits until the sink has broken the input: the next read then fails
-// whatever the threads' timing.
-class TInputBrokenBySink {
+// An input whose reads fail from the first progress report on: the report comes after the
+// first read and before the next one, so that next read fails whatever the threads' timing.
+class TInputBrokenAfterFirstRead {
  public:
-  explicit TInputBrokenBySink(const std::string& bytes) : input_(MemoryInput(bytes)) {}
+  explicit TInputBrokenAfterFirstRead(const std::string& bytes) : input_(MemoryInput(bytes)) {}
 
   int Fd() const { return input_.Get(); }
 
-  // Breaks the input, then lets the converting thread go on; call on the first block only.
-  void Break() {
-    MakeUnreadable(input_.Get(), dir_);
-    broken_.set_value();
-  }
-  TProgressReport WaitForTheBreak() {
+  TProgressReport BreakOnFirstReport() {
     return [this](std::uint64_t) {
-      if (++reports_ == 1) broken_future_.wait();
+      if (++reports_ == 1) MakeUnreadable(input_.Get(), dir_);
     };
   }
   int Reports() const { return reports_; }
-  // Whether a read of the input fails now, as the converting thread's did.
-  bool ReadFails() const {
-    char byte = 0;
-    return ::read(input_.Get(), &byte, 1) < 0 && errno == EISDIR;
-  }
 
  private:
   const testing::TScratchDir dir_;
   const conversion::TFileDescriptor input_;
-  std::promise<void> broken_;
-  std::future<void> broken_future_ = broken_.get_future();
   int reports_ = 0;
 };
 
 // The sink fails on the first block, and the read after it fails too: the sink's failure came
 // first in the stream, so it is the one reported.
 TEST(StreamConversionTest, AWriteFailureBeforeAFailedReadWins) {
-  TInputBrokenBySink input("One. Two$$three.\r\n");
+  TInputBrokenAfterFirstRead input("One. Two$$three.\r\n" + std::string(100, 'x'));
   int writes = 0;
   const TBlockSink sink = [&](std::string_view) {
     ++writes;
-    input.Break();
     throw TSinkFailure("no room for the output");
   };
   try {
-    ConvertStream(input.Fd(), lesLinux, 64, sink, input.WaitForTheBreak());
+    ConvertStream(input.Fd(), lesLinux, 64, sink, input.BreakOnFirstReport());
     FAIL() << "no failure";
   } catch (const TSinkFailure& failure) {
     EXPECT_STREQ(failure.what(), "no room for the output");
   }
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(input.Reports(), 1);
-  EXPECT_TRUE(input.ReadFails());
 }
 
-// The same failed read after a block that was written well: the read's failure is reported,
+// The same failed read after a block that is written well: the read's failure is reported,
 // after the block read before it has reached the sink.
 TEST(StreamConversionTest, AFailedReadAfterAWrittenBlockIsTheInputsFailure) {
-  TInputBrokenBySink input("One. Two$$three.\r\n");
+  TInputBrokenAfterFirstRead input("One. Two$$three.\r\n" + std::string(100, 'x'));
   std::string written;
-  const TBlockSink sink = [&](std::string_view block) {
-    written.append(block);
-    if (written.size() == block.size()) input.Break();
-  };
+  const TBlockSink sink = [&](std::string_view block) { written.append(block); };
   try {
-    ConvertStream(input.Fd(), lesLinux, 64, sink, input.WaitForTheBreak());
+    ConvertStream(input.Fd(), lesLinux, 20, sink, input.BreakOnFirstReport());
     FAIL() << "no failure";
   } catch (const conversion::TextFileError& error) {
     EXPECT_EQ(error.Code(), 5);
     EXPECT_STREQ(error.Text(), "Access denied");
   }
   // The first block, without the final LF that only a whole input gets.
-  EXPECT_TRUE(testing::SameBytes("One.\n Two\n$$three.\n", written));
+  EXPECT_TRUE(testing::SameBytes("One.\n Two\n$$three.\nxx", written));
   EXPECT_EQ(input.Reports(), 1);
 }
 
