@@ -20,7 +20,7 @@
 #include "conversion/line_end_style.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
-#include "conversion/wide_kernel.h"
+#include "tests/support/kernel_guard.h"
 
 namespace {
 
@@ -100,29 +100,21 @@ void CountBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
-// Runs a benchmark with the kernel its "kernel" argument names, and then with the default again.
-class TKernelArgument {
- public:
-  TKernelArgument(benchmark::State& state, std::size_t argument)
-      : previous_(conversion::WideKernelEnabled()) {
-    const bool wide = state.range(argument) != 0;
-    if (wide && !conversion::WideKernelSupported()) state.SkipWithError("no wide kernel here");
-    conversion::SetWideKernelEnabled(wide);
-  }
-  TKernelArgument(const TKernelArgument&) = delete;
-  TKernelArgument& operator=(const TKernelArgument&) = delete;
-  ~TKernelArgument() { conversion::SetWideKernelEnabled(previous_); }
-
- private:
-  bool previous_;
-};
+// The kernel that the "kernel" argument at `index` names (0 portable, 1 wide); a benchmark of
+// the wide one on a processor without it is skipped.
+splitta::testing::TKernel KernelArgument(benchmark::State& state, std::size_t index) {
+  const auto kernel = state.range(index) != 0 ? splitta::testing::TKernel::kWide
+                                              : splitta::testing::TKernel::kPortable;
+  if (!splitta::testing::KernelSupported(kernel)) state.SkipWithError("no wide kernel here");
+  return kernel;
+}
 
 // The engine path's transform: one style, a hook that does nothing. The arguments are the
 // style and the kernel.
 void BM_SplitAtDots(benchmark::State& state, TextKind kind) {
   const std::string& text = Text(kind).joined;
   const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
-  const TKernelArgument kernel(state, 1);
+  const splitta::testing::TKernelGuard kernel(KernelArgument(state, 1));
   for (auto _ : state) {
     std::string result = conversion::SplitAtDots(text, style, [] {});
     benchmark::DoNotOptimize(result.data());
@@ -154,7 +146,7 @@ void BM_CharCount(benchmark::State& state, TextKind kind) {
 void BM_CopyAndDropLineBreaks(benchmark::State& state, TextKind kind) {
   const std::string& raw = Text(kind).raw;
   const auto buffer = std::make_unique_for_overwrite<char[]>(raw.size());
-  const TKernelArgument kernel(state, 0);
+  const splitta::testing::TKernelGuard kernel(KernelArgument(state, 0));
   for (auto _ : state) {
     std::memcpy(buffer.get(), raw.data(), raw.size());
     benchmark::DoNotOptimize(conversion::DropLineBreaks(buffer.get(), raw.size()));
@@ -168,7 +160,7 @@ void BM_DotSplitStream(benchmark::State& state, TextKind kind) {
   constexpr std::size_t kBlock = std::size_t{512} * 1024;
   const std::string& raw = Text(kind).raw;
   const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
-  const TKernelArgument kernel(state, 1);
+  const splitta::testing::TKernelGuard kernel(KernelArgument(state, 1));
   conversion::TDotSplitStream stream(style);
   const auto output = std::make_unique_for_overwrite<char[]>(stream.MaxOutputSize(kBlock));
   for (auto _ : state) {

@@ -48,7 +48,7 @@ class TStreamWorkers {
                  const TBlockSink& write, const TProgressReport& progress)
       : input_fd_(input_fd),
         style_(style),
-        line_break_(conversion::LineBreakBytes(style)),
+        line_break_(conversion::LineBreakOf(style)),
         block_size_(block_size),
         write_(write),
         progress_(progress) {}
@@ -75,8 +75,8 @@ class TStreamWorkers {
       const auto input = std::make_unique_for_overwrite<char[]>(block_size_);
       // Room in front for the break a leading "$" may need.
       const auto output = std::make_unique_for_overwrite<char[]>(
-          line_break_.size + conversion::TDotSplitStream(style_).MaxOutputSize(block_size_));
-      char* const converted = output.get() + line_break_.size;
+          line_break_.size() + conversion::TDotSplitStream(style_).MaxOutputSize(block_size_));
+      char* const converted = output.get() + line_break_.size();
       for (;;) {
         std::uint64_t block = 0;
         std::size_t got = 0;
@@ -91,10 +91,9 @@ class TStreamWorkers {
         // Only this worker runs from here until PassTurn: the blocks before are written.
         std::string_view result(converted, made);
         if (ends.first_is_dollar && !dollar_before_) {
-          char* const with_break = converted - line_break_.size;
-          with_break[0] = line_break_.first;
-          if (line_break_.size == 2) with_break[1] = line_break_.second;
-          result = {with_break, made + line_break_.size};
+          char* const with_break = converted - line_break_.size();
+          std::memcpy(with_break, line_break_.data(), line_break_.size());
+          result = {with_break, made + line_break_.size()};
         }
         if (ends.any) dollar_before_ = ends.last_is_dollar;
         try {
@@ -169,7 +168,7 @@ class TStreamWorkers {
 
   const int input_fd_;
   const conversion::TLineEndStyle style_;
-  const conversion::TLineBreak line_break_;
+  const std::string_view line_break_;
   const std::size_t block_size_;
   const TBlockSink& write_;
   const TProgressReport& progress_;

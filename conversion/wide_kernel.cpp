@@ -47,13 +47,13 @@ SPLITTA_WIDE_CODE inline TWideBreak WideBreak(TLineBreak line_break) {
   return {_mm512_set1_epi8(line_break.first), _mm512_set1_epi8(line_break.second)};
 }
 
-// The "$" bytes of a group of `size` bytes that start a run. Bit 0 of `dollar_before` says
-// whether the byte before the group was a "$" (or there was none: a first "$" gets no break);
-// it is updated for the next group.
+// The "$" bytes of a group of `size` (at least 1) bytes that start a run. Bit 0 of
+// `dollar_before` says whether the byte before the group was a "$" (or there was none: a first
+// "$" gets no break); it is updated for the next group.
 SPLITTA_WIDE_CODE inline std::uint64_t RunStarts(std::uint64_t dollars, std::size_t size,
                                                  std::uint64_t& dollar_before) {
   const std::uint64_t starts = dollars & ~(dollars << 1 | dollar_before);
-  if (size != 0) dollar_before = dollars >> (size - 1) & 1;
+  dollar_before = dollars >> (size - 1) & 1;
   return starts;
 }
 
