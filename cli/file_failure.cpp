@@ -2,8 +2,11 @@
 
 namespace splitta::cli {
 
+TFileFailure::TFileFailure(const std::string& file_label, const std::string& text)
+    : std::runtime_error(file_label + ": " + text) {}
+
 TFileFailure::TFileFailure(const std::string& file_label, std::uint16_t code)
-    : std::runtime_error(file_label + ": " + conversion::IoErrorText(code)), code_(code) {}
+    : TFileFailure(file_label, conversion::IoErrorText(code)) {}
 
 std::string InputLabel(const std::string& path) { return path == "-" ? "standard input" : path; }
 

@@ -12,12 +12,9 @@ namespace splitta::cli {
 // ("standard input" and "standard output" for the streams). what() is "NAME: TEXT".
 class TFileFailure : public std::runtime_error {
  public:
+  TFileFailure(const std::string& file_label, const std::string& text);
+  // With the text of an I/O error code.
   TFileFailure(const std::string& file_label, std::uint16_t code);
-
-  std::uint16_t Code() const noexcept { return code_; }
-
- private:
-  std::uint16_t code_;
 };
 
 // Runs a file step of the engine and turns its TextFileError into a TFileFailure that names

@@ -1,5 +1,6 @@
 #include "cli/program.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,9 +41,9 @@ int Convert(const TConvertRequest& request) {
     return 2;
   }
   std::FILE* const progress_terminal = ::isatty(STDERR_FILENO) == 1 ? stderr : nullptr;
-  const auto convert_one = [&](const std::string& input, const std::string& output) {
+  const auto reported = [](const auto& conversion) {
     try {
-      ConvertFile(input, output, request.style, progress_terminal);
+      conversion();
       return true;
     } catch (const TFileFailure& failure) {
       std::fprintf(stderr, "%s: %s\n", kProgram, failure.what());
@@ -52,11 +53,15 @@ int Convert(const TConvertRequest& request) {
 
   if (!request.in_place) {
     const std::string input = request.inputs.empty() ? "-" : request.inputs.front();
-    return convert_one(input, request.output) ? 0 : 1;
+    return reported([&] { ConvertFile(input, request.output, request.style, progress_terminal); })
+               ? 0
+               : 1;
   }
   bool all_converted = true;
   for (const std::string& file : request.inputs) {
-    all_converted = convert_one(file, file) && all_converted;
+    all_converted =
+        reported([&] { ConvertFileInPlace(file, request.style, progress_terminal); }) &&
+        all_converted;
   }
   return all_converted ? 0 : 1;
 }
@@ -66,6 +71,8 @@ int Convert(const TConvertRequest& request) {
 const char* VersionText() { return SPLITTA_VERSION; }
 
 int RunProgram(int argc, char* argv[]) {
+  // A write past a file size limit then fails with a message instead of ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   return std::visit(
       TOverloaded{
           [](const TConvertRequest& request) { return Convert(request); },

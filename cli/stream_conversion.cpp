@@ -1,6 +1,12 @@
 #include "cli/stream_conversion.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -10,6 +16,7 @@
 
 #include "conversion/block_io.h"
 #include "conversion/dot_split_stream.h"
+#include "conversion/file_descriptor.h"
 
 namespace splitta::cli {
 namespace {
@@ -114,7 +121,7 @@ class TStreamWorkers {
   // Reads the next block, if the input goes on and nothing has failed; tells its number.
   bool ReadNext(char* buffer, std::uint64_t& block, std::size_t& got) {
     const std::lock_guard lock(read_mutex_);
-    if (reading_over_) return false;
+    if (reading_over_ || !AwaitInput()) return false;
     block = blocks_read_;
     try {
       got = conversion::ReadBlock(input_fd_, buffer, block_size_);
@@ -130,6 +137,16 @@ class TStreamWorkers {
     }
     if (got == 0) reading_over_ = true;
     return got != 0;
+  }
+
+  // Waits until the input has something to read, or until a failure ends the stream: an input
+  // that stays idle (a pipe from a slow program, "tail -f") must not keep a failed write from
+  // being reported. False when the stream has ended.
+  bool AwaitInput() {
+    pollfd waits[] = {{input_fd_, POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
+    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
+    }
+    return waits[1].revents == 0 && !reading_over_;
   }
 
   // Waits until every block before `block` is written; false when a failure earlier in the
@@ -159,11 +176,10 @@ class TStreamWorkers {
       }
     }
     turn_.notify_all();
-    // No block after a failure is read. (A failed read has set this itself, holding the lock.)
-    if (step % 2 == 1) {
-      const std::lock_guard lock(read_mutex_);
-      reading_over_ = true;
-    }
+    // No block after a failure is read, and a read that waits for input gives up.
+    reading_over_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const bool woken = ::write(wake_.Get(), &one, sizeof one) == sizeof one;
   }
 
   const int input_fd_;
@@ -173,8 +189,11 @@ class TStreamWorkers {
   const TBlockSink& write_;
   const TProgressReport& progress_;
 
-  std::mutex read_mutex_;
-  bool reading_over_ = false;
+  // Made readable by the first failure, to end a wait for input.
+  const conversion::TFileDescriptor wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+
+  std::mutex read_mutex_;  // held by the worker that reads, never by one that waits to write
+  std::atomic<bool> reading_over_ = false;
   std::uint64_t blocks_read_ = 0;
   std::uint64_t bytes_read_ = 0;
 

@@ -5,12 +5,13 @@
 #include <functional>
 #include <string_view>
 
+#include "conversion/block_sink.h"
 #include "conversion/line_end_style.h"
 
 namespace splitta::cli {
 
 // Takes each converted block in turn; a failure is thrown.
-using TBlockSink = std::function<void(std::string_view)>;
+using TBlockSink = conversion::TBlockSink;
 // Told the number of input bytes read so far, after each block.
 using TProgressReport = std::function<void(std::uint64_t)>;
 

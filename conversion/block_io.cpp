@@ -1,6 +1,9 @@
 #include "conversion/block_io.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <memory>
 
 #include "conversion/file_descriptor.h"
 #include "conversion/text_file_error.h"
@@ -9,6 +12,7 @@ namespace splitta::conversion {
 namespace {
 
 constexpr std::uint16_t kDiskFull = 101;
+constexpr std::size_t kCopyBlock = std::size_t{512} * 1024;
 
 }  // namespace
 
@@ -23,6 +27,18 @@ void WriteBlock(int fd, std::string_view block) {
     const ssize_t put = WriteRepeating(fd, block.data(), block.size());
     if (put <= 0) throw TextFileError(kDiskFull);
     block.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void CopyFromStart(int fd, const TBlockSink& write) {
+  const auto block = std::make_unique_for_overwrite<char[]>(kCopyBlock);
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, block.get(), kCopyBlock, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw TextFileError(IoErrorCodeOf(errno));
+    if (got == 0) return;
+    write({block.get(), static_cast<std::size_t>(got)});
+    offset += got;
   }
 }
 

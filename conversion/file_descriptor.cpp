@@ -1,11 +1,23 @@
 #include "conversion/file_descriptor.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace splitta::conversion {
+namespace {
+
+// Waits until a descriptor that reported EAGAIN is ready again, rather than asking it over and
+// over: a non-blocking standard stream must not cost a whole processor while it is full.
+void AwaitReady(int fd, short events) noexcept {
+  pollfd entry{fd, events, 0};
+  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 void TFileDescriptor::Close() noexcept {
   if (fd_ < 0) return;
@@ -33,19 +45,27 @@ int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode) 
 }
 
 ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept {
-  ssize_t got;
-  do {
-    got = ::read(fd, buffer, size);
-  } while (got < 0 && (errno == EINTR || errno == EAGAIN));
-  return got;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {
+      AwaitReady(fd, POLLIN);
+      continue;
+    }
+    return got;
+  }
 }
 
 ssize_t WriteRepeating(int fd, const void* buffer, std::size_t size) noexcept {
-  ssize_t put;
-  do {
-    put = ::write(fd, buffer, size);
-  } while (put < 0 && (errno == EINTR || errno == EAGAIN));
-  return put;
+  for (;;) {
+    const ssize_t put = ::write(fd, buffer, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN) {
+      AwaitReady(fd, POLLOUT);
+      continue;
+    }
+    return put;
+  }
 }
 
 }  // namespace splitta::conversion

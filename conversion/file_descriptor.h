@@ -35,9 +35,9 @@ class TFileDescriptor {
   int fd_ = -1;
 };
 
-// The system calls as the file steps use them: an interrupted call is repeated at once, read
-// and write also when they report EAGAIN. Each returns what the system call returns, with
-// errno set on failure.
+// The system calls as the file steps use them: an interrupted call is repeated at once; a read
+// or write that reports EAGAIN is repeated once the descriptor is ready. Each returns what the
+// system call returns, with errno set on failure.
 int OpenRepeating(const char* path, int flags, mode_t mode = 0) noexcept;
 int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode = 0) noexcept;
 ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept;

@@ -12,7 +12,7 @@
 #include "conversion/block_io.h"
 #include "conversion/file_descriptor.h"
 #include "conversion/line_join.h"
-#include "conversion/replacement_file.h"
+#include "conversion/output_file.h"
 
 namespace splitta::conversion {
 namespace {
@@ -97,10 +97,7 @@ void WriteResultText(std::string_view path_text, std::string_view result_text) {
     WriteBlock(STDOUT_FILENO, "\n");
     return;
   }
-  TReplacementFile output(path);
-  output.Append(result_text);
-  output.Append("\n");
-  output.Commit();
+  TOutputFile(path).CommitWhole({result_text, "\n"});
 }
 
 }  // namespace splitta::conversion

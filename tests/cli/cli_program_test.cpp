@@ -250,16 +250,16 @@ TEST_F(CliProgramTest, OutputToTheInputPathReplacesItWithTheResult) {
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "big.txt", "in.txt"}));
 }
 
-// A file with a second name is written in place, not replaced, so both names see the result.
+// Another name of the input is replaced under that name; the name read keeps its content.
 TEST_F(CliProgramTest, OutputToAnotherLinkOfTheInput) {
   WriteFileBytes(dir_ / "big.txt", kBigSample);
   ASSERT_EQ(::link((dir_ / "big.txt").c_str(), (dir_ / "link.txt").c_str()), 0);
   const TCliRun run = Run({"-s", "crlf", "big.txt", "-o", "link.txt"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.error, "");
-  const std::string want = WindowOutput(kBigSample, TLineEndStyle::lesWindows);
-  EXPECT_TRUE(SameBytes(want, ReadFileBytes(dir_ / "link.txt")));
-  EXPECT_TRUE(SameBytes(want, ReadFileBytes(dir_ / "big.txt")));
+  EXPECT_TRUE(SameBytes(WindowOutput(kBigSample, TLineEndStyle::lesWindows),
+                        ReadFileBytes(dir_ / "link.txt")));
+  EXPECT_TRUE(SameBytes(kBigSample, ReadFileBytes(dir_ / "big.txt")));
 }
 
 TEST_F(CliProgramTest, StandardOutputAppendedToTheInput) {

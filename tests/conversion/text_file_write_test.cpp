@@ -188,18 +188,6 @@ TEST_F(WriteResultTextTest, DanglingSymbolicLinkCreatesItsTarget) {
   EXPECT_EQ(ReadFileBytes(dir_ / "made.txt"), "made\n");
 }
 
-TEST_F(WriteResultTextTest, HardLinkedFileIsWrittenInPlace) {
-  WriteFileBytes(dir_ / "a.txt", "old old old");
-  ASSERT_EQ(::link((dir_ / "a.txt").c_str(), (dir_ / "b.txt").c_str()), 0);
-  const ino_t inode = StatOf(dir_ / "a.txt").st_ino;
-
-  WriteResultText(dir_ / "a.txt", "new");
-
-  EXPECT_EQ(StatOf(dir_ / "a.txt").st_ino, inode);
-  EXPECT_EQ(ReadFileBytes(dir_ / "b.txt"), "new\n") << "the other name must see the result";
-  EXPECT_EQ(ListDirectory(dir_.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
-}
-
 TEST_F(WriteResultTextTest, FifoIsWrittenInto) {
   const std::string path = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);

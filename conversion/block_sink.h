@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace splitta::conversion {
+
+// Takes each block of bytes in turn; a failure is thrown.
+using TBlockSink = std::function<void(std::string_view)>;
+
+}  // namespace splitta::conversion

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "conversion/file_descriptor.h"
+#include "conversion/spool_file.h"
+#include "conversion/temporary_file.h"
+
+namespace splitta::conversion {
+
+// The one way this program puts new content into an output file. Nothing of an existing file
+// changes before Commit(), when the whole new content exists.
+//
+// - A regular file, or a new one: the content goes to a temporary file in the target's
+//   directory, which has no name until the end. At Commit() it takes the old file's owner,
+//   group, permission bits, access control list and extended attributes, is flushed to disk
+//   and renamed over the target. A hard-linked target is replaced under the name given; its
+//   other names keep the old content. A symbolic link stays a link; the file it leads to is
+//   replaced.
+// - A regular file that cannot be replaced but can be written (its directory is not writable,
+//   a sticky directory refuses the rename, the new file could not take the old owner or
+//   attributes, the file is a mount point): the content waits in a spool, or in the caller's
+//   memory, and Commit() rewrites the file in place, after reserving the room it needs.
+// - Anything else that can be opened for writing (a device, a FIFO, a terminal), and the file a
+//   dangling symbolic link leads to: written straight away, as a plain open would.
+//
+// Every failure throws TextFileError with the code the plain open or write would have given.
+class TOutputFile {
+ public:
+  // Opens the output named by `path` (already trimmed, not empty) and checks what a plain open
+  // for writing would check, without changing anything of an existing file.
+  explicit TOutputFile(const std::string& path);
+
+  // Writes the next block; any failure is 101 ("Disk Full").
+  void Append(std::string_view block);
+  // Puts everything appended in place of the target.
+  void Commit();
+  // Appends `pieces` and commits, for a caller that holds the whole content: a file that must
+  // be rewritten in place is then rewritten from `pieces`, without a spool.
+  void CommitWhole(std::initializer_list<std::string_view> pieces);
+
+ private:
+  // How the content reaches the target.
+  enum class TMethod { kDirect, kNewFile, kReplacement, kRewrite };
+
+  void OpenDirect(const std::string& path);
+  void PrepareNewFile(const std::string& path);
+  void PrepareReplacement(const std::string& path);
+  void CommitReplacement();
+  void RewriteFromStaging();
+
+  TMethod method_ = TMethod::kDirect;
+  TFileDescriptor target_;  // the existing file, or what is written straight away
+  struct stat old_ {};
+  TFileDescriptor directory_;  // where the target's name is
+  std::string name_;
+  std::optional<TTemporaryFile> staging_;  // beside the target, for a new file or a replacement
+  std::optional<TSpoolFile> spool_;        // for a rewrite, from the first block on
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace splitta::conversion

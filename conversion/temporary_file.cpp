@@ -1,0 +1,99 @@
+#include "conversion/temporary_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+namespace splitta::conversion {
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+// A hidden name that is unlikely to exist yet; O_EXCL and link's EEXIST settle the rest.
+std::string TemporaryName() {
+  static std::uint64_t counter = 0;
+  std::uint64_t mix =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<std::uint64_t>(::getpid()) << 40) ^ ++counter;
+  // splitmix64 finaliser, so that neighbouring inputs give unrelated names.
+  mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  mix = (mix ^ (mix >> 27)) * 0x94d049bb133111ebULL;
+  mix ^= mix >> 31;
+  char name[32];
+  std::snprintf(name, sizeof name, ".splitta-%012llx",
+                static_cast<unsigned long long>(mix & 0xffffffffffffULL));
+  return name;
+}
+
+// Whether an O_TMPFILE open failed because the file system or kernel cannot make nameless files.
+bool LacksUnnamedFiles(int errno_value) {
+  return errno_value == EOPNOTSUPP || errno_value == EISDIR || errno_value == EINVAL;
+}
+
+}  // namespace
+
+TTemporaryFile::~TTemporaryFile() {
+  if (!name_.empty()) ::unlinkat(directory_fd_, name_.c_str(), 0);
+}
+
+int TTemporaryFile::Create(int directory_fd, mode_t mode) {
+  directory_fd_ = directory_fd;
+  file_ = TFileDescriptor(OpenAtRepeating(directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+  if (file_) return 0;
+  if (!LacksUnnamedFiles(errno)) return errno;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = TemporaryName();
+    file_ = TFileDescriptor(OpenAtRepeating(directory_fd, name.c_str(),
+                                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (file_) {
+      removal_.emplace(directory_fd, name);
+      name_ = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int TTemporaryFile::LinkUnnamed(const std::string& name) const {
+  if (::linkat(file_.Get(), "", directory_fd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return errno;
+  // Linking a descriptor directly needs a privilege on older kernels; its entry in /proc does not.
+  char proc_path[40];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", file_.Get());
+  if (::linkat(AT_FDCWD, proc_path, directory_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  return errno;
+}
+
+int TTemporaryFile::Publish(const std::string& name) {
+  // A nameless file cannot take the place of an existing name in one step: it is linked under a
+  // temporary name first, which the rename then moves over the target.
+  for (int attempt = 0; name_.empty(); ++attempt) {
+    if (attempt == kNameAttempts) return EEXIST;
+    std::string temporary = TemporaryName();
+    const int error = LinkUnnamed(temporary);
+    if (error == 0) {
+      removal_.emplace(directory_fd_, temporary);
+      name_ = std::move(temporary);
+    } else if (error != EEXIST) {
+      return error;
+    }
+  }
+  if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) return errno;
+  name_.clear();
+  removal_.reset();
+  return 0;
+}
+
+void TTemporaryFile::Unname() {
+  if (name_.empty()) return;
+  ::unlinkat(directory_fd_, name_.c_str(), 0);
+  name_.clear();
+  removal_.reset();
+}
+
+}  // namespace splitta::conversion

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "conversion/file_descriptor.h"
+#include "conversion/removal_on_signal.h"
+
+namespace splitta::conversion {
+
+// A new file in a directory that gets its name only when it is published, so that a failure or
+// a signal part-way leaves nothing behind. It is made with O_TMPFILE, nameless until then, where
+// the file system allows it; elsewhere under a hidden random name, which is removed again when
+// the object goes away unpublished and when SIGINT, SIGTERM or SIGHUP end the program.
+class TTemporaryFile {
+ public:
+  TTemporaryFile() = default;
+  ~TTemporaryFile();
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  // Makes the file, open for reading and writing, in the directory open on `directory_fd`,
+  // which must stay open while this object lives. Its permission bits are `mode` less the
+  // umask. Returns 0, or the errno of the failure.
+  int Create(int directory_fd, mode_t mode);
+
+  int Fd() const noexcept { return file_.Get(); }
+
+  // Gives the file the name `name` in its directory, in one step that replaces whatever had
+  // that name. Returns 0, or the errno of the failure; the file then stays unpublished.
+  int Publish(const std::string& name);
+
+  // Takes away the name the file may have, for a file that is only ever used through its
+  // descriptor. The file lives on until it is closed.
+  void Unname();
+
+ private:
+  int LinkUnnamed(const std::string& name) const;
+
+  TFileDescriptor file_;
+  int directory_fd_ = -1;
+  std::string name_;  // empty while the file has no name
+  std::optional<TRemovalOnSignal> removal_;
+};
+
+}  // namespace splitta::conversion

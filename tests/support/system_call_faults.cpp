@@ -1,0 +1,60 @@
+// Definitions of fsync and openat that take the place of the C library's in the executable
+// that links this file, so that tests can make them fail on purpose.
+#include "tests/support/system_call_faults.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+
+namespace splitta::testing {
+namespace {
+
+std::atomic<int> fsync_error{0};
+std::atomic<bool> refuse_unnamed_files{false};
+
+template <typename TFunction>
+TFunction* Next(const char* name) {
+  return reinterpret_cast<TFunction*>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+TInjectedFaults::~TInjectedFaults() {
+  fsync_error = 0;
+  refuse_unnamed_files = false;
+}
+
+void TInjectedFaults::FailFsync(int errno_value) { fsync_error = errno_value; }
+
+void TInjectedFaults::RefuseUnnamedFiles() { refuse_unnamed_files = true; }
+
+}  // namespace splitta::testing
+
+extern "C" int fsync(int fd) {
+  static auto* const next = splitta::testing::Next<int(int)>("fsync");
+  if (const int error = splitta::testing::fsync_error.load(); error != 0) {
+    errno = error;
+    return -1;
+  }
+  return next(fd);
+}
+
+extern "C" int openat(int directory_fd, const char* path, int flags, ...) {
+  static auto* const next = splitta::testing::Next<int(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  if ((flags & O_TMPFILE) == O_TMPFILE && splitta::testing::refuse_unnamed_files) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return next(directory_fd, path, flags, mode);
+}

@@ -1,0 +1,30 @@
+#include "tests/support/tmpfs_mount.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace splitta::testing {
+
+TTmpfsMount::TTmpfsMount(const std::string& directory, std::size_t size_bytes)
+    : directory_(directory) {
+  if (::mkdir(directory.c_str(), 0755) != 0) {
+    why_ = "cannot create " + directory + ": " + std::strerror(errno);
+    return;
+  }
+  const std::string options = "size=" + std::to_string(size_bytes) + ",mode=0755";
+  if (::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    why_ = std::string("cannot mount a tmpfs (needs root): ") + std::strerror(errno);
+    return;
+  }
+  mounted_ = true;
+}
+
+TTmpfsMount::~TTmpfsMount() {
+  // Detached, so that a file a test still holds open does not keep the mount.
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+}
+
+}  // namespace splitta::testing

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace splitta::testing {
+
+// A small memory-backed file system mounted on a new directory, for tests of a full disk.
+// Mounting needs root; Mounted() tells whether it worked, and Why() why not.
+class TTmpfsMount {
+ public:
+  // Mounts a tmpfs of `size_bytes` on `directory`, which is created (mode 0755).
+  TTmpfsMount(const std::string& directory, std::size_t size_bytes);
+  ~TTmpfsMount();
+  TTmpfsMount(const TTmpfsMount&) = delete;
+  TTmpfsMount& operator=(const TTmpfsMount&) = delete;
+
+  bool Mounted() const noexcept { return mounted_; }
+  const std::string& Why() const noexcept { return why_; }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+}  // namespace splitta::testing
