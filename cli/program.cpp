@@ -59,9 +59,8 @@ int Convert(const TConvertRequest& request) {
   }
   bool all_converted = true;
   for (const std::string& file : request.inputs) {
-    all_converted =
-        reported([&] { ConvertFileInPlace(file, request.style, progress_terminal); }) &&
-        all_converted;
+    all_converted = reported([&] { ConvertFileInPlace(file, request.style, progress_terminal); }) &&
+                    all_converted;
   }
   return all_converted ? 0 : 1;
 }

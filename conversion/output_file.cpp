@@ -111,8 +111,7 @@ void TOutputFile::PrepareReplacement(const std::string& path) {
   auto [directory, name] = SplitPath(resolved);
   directory_ = OpenDirectory(directory);
   struct stat named {};
-  if (!directory_ ||
-      ::fstatat(directory_.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (!directory_ || ::fstatat(directory_.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       named.st_dev != old_.st_dev || named.st_ino != old_.st_ino) {
     return;
   }

@@ -47,8 +47,8 @@ int TTemporaryFile::Create(int directory_fd, mode_t mode) {
   if (!LacksUnnamedFiles(errno)) return errno;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName();
-    file_ = TFileDescriptor(OpenAtRepeating(directory_fd, name.c_str(),
-                                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    file_ = TFileDescriptor(
+        OpenAtRepeating(directory_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file_) {
       removal_.emplace(directory_fd, name);
       name_ = std::move(name);

@@ -1,6 +1,7 @@
 #include "tests/cli/cli_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -8,15 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <stdexcept>
 
-#include "conversion/file_descriptor.h"
+#include "tests/support/child_process.h"
 
 namespace splitta::testing {
 namespace {
 
 using conversion::TFileDescriptor;
+using namespace std::chrono_literals;
 
 // A program that waits for input it will never get is ended by this alarm, which survives exec.
 constexpr unsigned kAlarmSeconds = 60;
@@ -41,22 +42,20 @@ std::string ReadAll(int fd, bool from_start) {
   }
 }
 
-struct TTerminal {
-  TFileDescriptor master;
-  TFileDescriptor slave;
-};
-
-TTerminal OpenTerminal() {
-  TTerminal terminal;
-  terminal.master = TFileDescriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!terminal.master || ::grantpt(terminal.master.Get()) != 0 ||
-      ::unlockpt(terminal.master.Get()) != 0) {
-    throw std::runtime_error("cannot open a pseudo-terminal");
+// Writes as much of `bytes` as the program takes. SIGPIPE is blocked in this thread alone, so
+// that a program that ends without reading everything only makes the write fail.
+void Feed(int fd, std::string bytes) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t put = ::write(fd, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(put));
   }
-  terminal.slave =
-      TFileDescriptor(::open(::ptsname(terminal.master.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!terminal.slave) throw std::runtime_error("cannot open the pseudo-terminal's other side");
-  return terminal;
 }
 
 // In the child, between fork and exec: only calls that are safe there.
@@ -70,6 +69,10 @@ TTerminal OpenTerminal() {
     ::_exit(126);
   }
   if (setup.ignore_file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
+  if (setup.drop_to_nobody &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyId) != 0 || ::setuid(kNobodyId) != 0)) {
+    ::_exit(126);
+  }
   for (const auto& [resource, value] : setup.limits) {
     const rlimit limit{value, value};
     if (::setrlimit(resource, &limit) != 0) ::_exit(126);
@@ -85,47 +88,93 @@ TTerminal OpenTerminal() {
 
 }  // namespace
 
-TCliRun RunCli(const std::vector<std::string>& arguments, const TCliSetup& setup) {
-  std::optional<TTerminal> terminal;
-  if (setup.input_is_terminal || setup.error_is_terminal) terminal = OpenTerminal();
+TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSetup& setup)
+    : setup_(setup) {
+  if (setup.input_is_terminal || setup.error_is_terminal) {
+    terminal_.emplace();
+    terminal_->master = TFileDescriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!terminal_->master || ::grantpt(terminal_->master.Get()) != 0 ||
+        ::unlockpt(terminal_->master.Get()) != 0) {
+      throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+    terminal_->slave =
+        TFileDescriptor(::open(::ptsname(terminal_->master.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!terminal_->slave) throw std::runtime_error("cannot open the pseudo-terminal's other side");
+  }
 
   TFileDescriptor input;
-  if (!setup.input_is_terminal) {
+  if (setup.idle_input_after) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    input = TFileDescriptor(fds[0]);
+    idle_input_ = TFileDescriptor(fds[1]);
+  } else if (!setup.input_is_terminal) {
     input = TFileDescriptor(::open(setup.standard_input.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input) throw std::runtime_error("cannot open " + setup.standard_input);
   }
-  TFileDescriptor output;
   if (setup.standard_output.empty()) {
-    output = Capture("output");
+    output_ = Capture("output");
   } else {
     const int mode = setup.append_output ? O_APPEND : O_TRUNC;
-    output = TFileDescriptor(
+    output_ = TFileDescriptor(
         ::open(setup.standard_output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644));
-    if (!output) throw std::runtime_error("cannot open " + setup.standard_output);
+    if (!output_) throw std::runtime_error("cannot open " + setup.standard_output);
   }
-  const TFileDescriptor error = Capture("error");
+  error_ = Capture("error");
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    StartCli(arguments, setup, setup.input_is_terminal ? terminal->slave.Get() : input.Get(),
-             output.Get(), setup.error_is_terminal ? terminal->slave.Get() : error.Get());
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    StartCli(arguments, setup, setup.input_is_terminal ? terminal_->slave.Get() : input.Get(),
+             output_.Get(), setup.error_is_terminal ? terminal_->slave.Get() : error_.Get());
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (setup.idle_input_after)
+    feeder_ = std::thread(Feed, idle_input_.Get(), *setup.idle_input_after);
+}
 
+TCliProcess::~TCliProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (feeder_.joinable()) feeder_.join();
+}
+
+TCliRun TCliProcess::Wait(std::chrono::milliseconds deadline) {
   TCliRun run;
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid_, &status, deadline == deadline.zero() ? 0 : WNOHANG);
+    if (ended == pid_) break;
+    if (ended < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    if (ended == 0 && std::chrono::steady_clock::now() > give_up) {
+      ::kill(pid_, SIGKILL);
+      run.timed_out = true;
+      deadline = deadline.zero();
+    } else if (ended == 0) {
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  pid_ = -1;
+  if (feeder_.joinable()) feeder_.join();
+  idle_input_.Close();
+
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  if (setup.standard_output.empty()) run.output = ReadAll(output.Get(), true);
-  if (setup.error_is_terminal) {
+  if (setup_.standard_output.empty()) run.output = ReadAll(output_.Get(), true);
+  if (setup_.error_is_terminal) {
     // With every copy of the other side closed, the master gives what is left, then EIO.
-    terminal->slave.Close();
-    run.error = ReadAll(terminal->master.Get(), false);
+    terminal_->slave.Close();
+    run.error = ReadAll(terminal_->master.Get(), false);
   } else {
-    run.error = ReadAll(error.Get(), true);
+    run.error = ReadAll(error_.Get(), true);
   }
   return run;
+}
+
+TCliRun RunCli(const std::vector<std::string>& arguments, const TCliSetup& setup) {
+  return TCliProcess(arguments, setup).Wait();
 }
 
 }  // namespace splitta::testing

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "conversion/file_descriptor.h"
 
 namespace splitta::testing {
 
@@ -13,18 +19,51 @@ namespace splitta::testing {
 struct TCliSetup {
   std::string working_directory;  // empty: the test's own
   std::string standard_input = "/dev/null";
+  // When set, standard input is a pipe that gets these bytes and then stays open, with nothing
+  // more to read, until the program has ended: an input that has gone idle.
+  std::optional<std::string> idle_input_after;
   std::string standard_output;     // empty: captured
   bool append_output = false;      // open standard_output for appending rather than truncate it
   bool input_is_terminal = false;  // a pseudo-terminal instead of standard_input
   bool error_is_terminal = false;  // a pseudo-terminal, whose output is captured
   std::vector<std::pair<int, rlim_t>> limits;
   bool ignore_file_size_signal = false;  // a write past RLIMIT_FSIZE then fails (EFBIG)
+  bool drop_to_nobody = false;           // run as the unprivileged user; needs a root runner
 };
 
 struct TCliRun {
   int status = -1;  // the exit status, or minus the signal that ended the program
   std::string output;
-  std::string error;  // what reached standard error, also through the terminal
+  std::string error;       // what reached standard error, also through the terminal
+  bool timed_out = false;  // it did not end in time and was killed
+};
+
+// The splitta-cli executable of this build, started with `arguments`. It is killed and reaped
+// if the object goes away before Wait().
+class TCliProcess {
+ public:
+  TCliProcess(const std::vector<std::string>& arguments, const TCliSetup& setup = {});
+  ~TCliProcess();
+  TCliProcess(const TCliProcess&) = delete;
+  TCliProcess& operator=(const TCliProcess&) = delete;
+
+  pid_t Pid() const noexcept { return pid_; }
+  // Waits until the program ends, or kills it after `deadline` (zero: no deadline).
+  TCliRun Wait(std::chrono::milliseconds deadline = std::chrono::milliseconds::zero());
+
+ private:
+  struct TTerminal {
+    conversion::TFileDescriptor master;
+    conversion::TFileDescriptor slave;
+  };
+
+  TCliSetup setup_;
+  std::optional<TTerminal> terminal_;
+  conversion::TFileDescriptor output_;
+  conversion::TFileDescriptor error_;
+  conversion::TFileDescriptor idle_input_;  // the writing end of the idle input
+  std::thread feeder_;
+  pid_t pid_ = -1;
 };
 
 // Runs the splitta-cli executable of this build with `arguments` and waits for it.

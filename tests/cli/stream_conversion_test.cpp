@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/file_descriptor.h"
@@ -246,6 +249,28 @@ TEST(StreamConversionTest, AWriteFailureEndsTheConversion) {
   for (const std::string& block : blocks) {
     EXPECT_TRUE(testing::SameBytes(testing::Repeat(".\n", 64), block));
   }
+}
+
+// A write that fails while the other worker waits for more of an idle input (a pipe from a slow
+// program, "tail -f") ends the conversion at once, not when the input next moves.
+TEST(StreamConversionTest, AWriteFailureIsReportedWhileTheInputIsIdle) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const conversion::TFileDescriptor read_end(fds[0]);
+  conversion::TFileDescriptor write_end(fds[1]);
+  ASSERT_EQ(::write(write_end.Get(), "One block. Then nothing", 23), 23);
+  const TBlockSink sink = [&](std::string_view) {
+    // Time for the other worker to start waiting for the next block.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    throw TSinkFailure("no room for the output");
+  };
+  auto conversion = std::async(std::launch::async,
+                               [&] { return ConvertStream(read_end.Get(), lesLinux, 64, sink); });
+  const bool ended_in_time =
+      conversion.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  write_end.Close();  // lets a conversion that hangs end, so that the test itself does not
+  EXPECT_TRUE(ended_in_time) << "the failure waited for the idle input";
+  EXPECT_THROW(conversion.get(), TSinkFailure);
 }
 
 }  // namespace

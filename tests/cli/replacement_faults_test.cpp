@@ -1,0 +1,322 @@
+// Replacing a file where a plain create-and-truncate would lose data, through both front ends:
+// the window's engine (ReadJoinedText, SplitAtDots, WriteResultText, in a child process) and
+// splitta-cli. A failure leaves every file byte for byte as it was; a success converts the
+// target and keeps its other names, owner, permissions, access control list and attributes.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "conversion/split_at_dots.h"
+#include "conversion/text_file.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/byte_diff.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_security.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tmpfs_mount.h"
+
+namespace splitta::cli {
+namespace {
+
+using conversion::TLineEndStyle;
+using testing::kNobodyId;
+using testing::ListDirectory;
+using testing::ReadFileBytes;
+using testing::SameBytes;
+using testing::TScratchDir;
+using testing::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+constexpr std::size_t kSmallDisk = 1024 * 1024;
+constexpr rlim_t kFileSizeLimit = 1000 * 1024;  // "ulimit -f 1000"
+constexpr TLineEndStyle kStyle = TLineEndStyle::lesWindows;
+
+std::string Repeated(const std::string& text, std::size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) bytes.append(text, 0, std::min(text.size(), size - bytes.size()));
+  return bytes;
+}
+
+// What the window writes for these input bytes.
+std::string Converted(const std::string& input) {
+  const TScratchDir dir;
+  WriteFileBytes(dir / "in", input);
+  return conversion::SplitAtDots(conversion::ReadJoinedText(dir / "in"), kStyle) + "\n";
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path);
+  return status;
+}
+
+void Chown(const std::string& path, uid_t owner) {
+  if (::chown(path.c_str(), owner, owner) != 0) throw std::runtime_error("cannot chown " + path);
+}
+
+void MakeDirectory(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), 0755) != 0 || ::chmod(path.c_str(), mode) != 0) {
+    throw std::runtime_error("cannot make " + path);
+  }
+}
+
+// The directory a case works in, and what it mounted there.
+struct TScene {
+  TScratchDir dir;
+  std::optional<testing::TTmpfsMount> disk;
+
+  std::string operator/(const std::string& name) const { return dir / name; }
+  // Mounts a small disk on "disk"; returns why not, or "".
+  std::string MountSmallDisk() {
+    disk.emplace(dir / "disk", kSmallDisk);
+    return disk->Mounted() ? "" : disk->Why();
+  }
+};
+
+struct FaultCase {
+  const char* name;
+  // Makes the files; returns why the case cannot run here, or "".
+  std::function<std::string(TScene&)> prepare;
+  std::string input;  // empty: the target is converted into itself
+  std::string target;
+  bool as_nobody = false;
+  bool file_size_limit = false;
+  // On failure: the file the command line names and the text; empty on success.
+  std::string failing_file;
+  std::string failure;
+  // What else must hold afterwards.
+  std::function<void(const TScene&, const struct stat& before)> check = {};
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kText = "Sentences. Some longer ones, $$ with dollars.\r\nAnd lines.\n";
+const std::string kPrecious = "precious report\n";
+
+const FaultCase kCases[] = {
+    // The old file and the new fit on the disk together.
+    {"HardLinkedFileOnANearlyFullDisk",
+     [](TScene& scene) {
+       if (std::string why = scene.MountSmallDisk(); !why.empty()) return why;
+       WriteFileBytes(scene / "disk/doc", Repeated("ab.", 360'000));
+       ::link((scene / "disk/doc").c_str(), (scene / "disk/doc.bak").c_str());
+       return std::string();
+     },
+     "", "disk/doc", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(ReadFileBytes(scene / "disk/doc.bak"), Repeated("ab.", 360'000));
+     }},
+    // They do not.
+    {"HardLinkedFileOnAFullDisk",
+     [](TScene& scene) {
+       if (std::string why = scene.MountSmallDisk(); !why.empty()) return why;
+       WriteFileBytes(scene / "disk/doc", Repeated("ab.", 450'000));
+       ::link((scene / "disk/doc").c_str(), (scene / "disk/doc.bak").c_str());
+       return std::string();
+     },
+     "", "disk/doc", false, false, "disk/doc", "Disk Full",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(ReadFileBytes(scene / "disk/doc.bak"), Repeated("ab.", 450'000));
+       EXPECT_EQ(ListDirectory(scene / "disk"), (Names{"doc", "doc.bak"}));
+     }},
+    {"HardLinkedFileKeepsItsOtherName",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "doc", kText);
+       ::link((scene / "doc").c_str(), (scene / "doc.bak").c_str());
+       return std::string();
+     },
+     "", "doc", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(ReadFileBytes(scene / "doc.bak"), kText);
+     }},
+    {"OneCopyOfFreeSpaceIsEnough",
+     [](TScene& scene) {
+       if (std::string why = scene.MountSmallDisk(); !why.empty()) return why;
+       WriteFileBytes(scene / "disk/doc", Repeated("abc de. ", 400'000));
+       return std::string();
+     },
+     "", "disk/doc", false, false, "", ""},
+    {"FailingInputLeavesAHardLinkedOutput",
+     [](TScene& scene) {
+       MakeDirectory(scene / "adir", 0755);
+       WriteFileBytes(scene / "out", kPrecious);
+       ::link((scene / "out").c_str(), (scene / "out.link").c_str());
+       return std::string();
+     },
+     "adir", "out", false, false, "adir", "Access denied",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(ReadFileBytes(scene / "out.link"), kPrecious);
+     }},
+    {"LockedDirectoryAndAFileSizeLimit",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "in.txt", Repeated(kText, 1024 * 1024));
+       MakeDirectory(scene / "locked", 0755);
+       WriteFileBytes(scene / "locked/out.txt", Repeated(kPrecious, 1'800'000));
+       Chown(scene / "locked/out.txt", kNobodyId);
+       return std::string();
+     },
+     "in.txt", "locked/out.txt", true, true, "locked/out.txt", "Disk Full"},
+    {"LockedDirectoryIsWrittenInPlace",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "in.txt", kText);
+       MakeDirectory(scene / "locked", 0755);
+       WriteFileBytes(scene / "locked/out.txt", kPrecious);
+       Chown(scene / "locked/out.txt", kNobodyId);
+       ::chmod((scene / "locked/out.txt").c_str(), 0640);
+       return std::string();
+     },
+     "in.txt", "locked/out.txt", true, false, "", "",
+     [](const TScene& scene, const struct stat& before) {
+       const struct stat after = StatOf(scene / "locked/out.txt");
+       EXPECT_EQ(after.st_ino, before.st_ino);
+       EXPECT_EQ(after.st_mode & 07777, 0640u);
+     }},
+    {"StickyDirectoryFileOfAnotherOwner",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "in.txt", kText);
+       MakeDirectory(scene / "sticky", 01777);
+       WriteFileBytes(scene / "sticky/out.txt", kPrecious);
+       ::chmod((scene / "sticky/out.txt").c_str(), 0666);
+       return std::string();
+     },
+     "in.txt", "sticky/out.txt", true, false, "", "",
+     [](const TScene& scene, const struct stat& before) {
+       const struct stat after = StatOf(scene / "sticky/out.txt");
+       EXPECT_EQ(after.st_uid, 0u);
+       EXPECT_EQ(after.st_ino, before.st_ino);
+     }},
+    {"AccessControlListAndAttributesAreKept",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "doc", kText);
+       // The group may only read, although the mask (the mode's group bits) allows writing.
+       if (!testing::SetAccessControl(scene / "doc", "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
+           !testing::SetExtendedAttribute(scene / "doc", "user.origin", "scanner 4")) {
+         return std::string("no access control lists or extended attributes here");
+       }
+       return std::string();
+     },
+     "", "doc", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(testing::AccessControlText(scene / "doc"),
+                 "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---");
+       EXPECT_EQ(testing::ExtendedAttribute(scene / "doc", "user.origin"), "scanner 4");
+     }},
+    {"OwnerAndSpecialBitsAreKept",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "doc", kText);
+       Chown(scene / "doc", kNobodyId);
+       ::chmod((scene / "doc").c_str(), 04750);
+       return std::string();
+     },
+     "", "doc", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       const struct stat after = StatOf(scene / "doc");
+       EXPECT_EQ(after.st_uid, kNobodyId);
+       EXPECT_EQ(after.st_gid, kNobodyId);
+       EXPECT_EQ(after.st_mode & 07777, 04750u);
+       EXPECT_FALSE(testing::HasExtendedAccessControl(scene / "doc"));
+     }},
+};
+
+enum class TFrontEnd { kWindowEngine, kCommandLine };
+
+void PrintTo(TFrontEnd front_end, std::ostream* out) {
+  *out << (front_end == TFrontEnd::kWindowEngine ? "window engine" : "command line");
+}
+
+struct TOutcome {
+  bool converted = false;
+  std::string message;  // what the front end said of a failure
+};
+
+class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCase, TFrontEnd>> {
+ protected:
+  const FaultCase& Case() const { return std::get<0>(GetParam()); }
+  TFrontEnd FrontEnd() const { return std::get<1>(GetParam()); }
+
+  TOutcome RunWindowEngine() {
+    testing::TChildSetup setup;
+    setup.drop_to_nobody = Case().as_nobody;
+    if (Case().file_size_limit) setup.limits.emplace_back(RLIMIT_FSIZE, kFileSizeLimit);
+    setup.ignore_file_size_signal = true;
+    const std::string input = Case().input.empty() ? Case().target : Case().input;
+    const auto outcome = testing::RunInChild(
+        [&] {
+          if (::chdir(scene_.dir.Path().c_str()) != 0) return std::string("cannot chdir");
+          conversion::WriteResultText(
+              Case().target, conversion::SplitAtDots(conversion::ReadJoinedText(input), kStyle));
+          return std::string("converted");
+        },
+        setup);
+    return {outcome.returned && outcome.report == "converted", outcome.report};
+  }
+
+  TOutcome RunCommandLine() {
+    testing::TCliSetup setup;
+    setup.working_directory = scene_.dir.Path();
+    setup.drop_to_nobody = Case().as_nobody;
+    if (Case().file_size_limit) setup.limits.emplace_back(RLIMIT_FSIZE, kFileSizeLimit);
+    const std::vector<std::string> arguments =
+        Case().input.empty()
+            ? std::vector<std::string>{"-s", "crlf", "-i", Case().target}
+            : std::vector<std::string>{"-s", "crlf", Case().input, "-o", Case().target};
+    const testing::TCliRun run = testing::RunCli(arguments, setup);
+    EXPECT_EQ(run.output, "");
+    return {run.status == 0 && run.error.empty(), run.error};
+  }
+
+  TScene scene_;
+};
+
+TEST_P(ReplacementFaultTest, LosesNothing) {
+  if ((Case().as_nobody || Case().target.starts_with("disk/")) && ::geteuid() != 0) {
+    GTEST_SKIP() << "needs a root test runner";
+  }
+  if (const std::string why = Case().prepare(scene_); !why.empty()) GTEST_SKIP() << why;
+  const std::string target = scene_ / Case().target;
+  const std::string target_directory = target.substr(0, target.rfind('/'));
+  const std::string old_target = ReadFileBytes(target);
+  const Names old_names = ListDirectory(target_directory);
+  const struct stat before = StatOf(target);
+
+  const TOutcome outcome =
+      FrontEnd() == TFrontEnd::kWindowEngine ? RunWindowEngine() : RunCommandLine();
+
+  if (Case().failure.empty()) {
+    EXPECT_TRUE(outcome.converted) << outcome.message;
+    const std::string input =
+        Case().input.empty() ? old_target : ReadFileBytes(scene_ / Case().input);
+    EXPECT_TRUE(SameBytes(Converted(input), ReadFileBytes(target)));
+  } else {
+    EXPECT_FALSE(outcome.converted);
+    EXPECT_EQ(outcome.message,
+              FrontEnd() == TFrontEnd::kWindowEngine
+                  ? "exception: " + Case().failure
+                  : "splitta-cli: " + Case().failing_file + ": " + Case().failure + "\n");
+    EXPECT_TRUE(SameBytes(old_target, ReadFileBytes(target)));
+  }
+  EXPECT_EQ(ListDirectory(target_directory), old_names) << "no name may be added or lost";
+  if (Case().check) Case().check(scene_, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplacementFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(TFrontEnd::kWindowEngine,
+                                                              TFrontEnd::kCommandLine)),
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) +
+                                  (std::get<1>(param_info.param) == TFrontEnd::kWindowEngine
+                                       ? "_Window"
+                                       : "_CommandLine");
+                         });
+
+}  // namespace
+}  // namespace splitta::cli
