@@ -1,4 +1,5 @@
 // The program entry: start-up, the event loop, and the end with exit status 0.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -26,6 +27,8 @@ std::vector<components::GObjectPtr<GdkPixbuf>> ApplicationIcons() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file size limit then fails with "Disk Full" instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   components::TApplication& application = components::Application();
   std::unique_ptr<ui::TForm1> form;
   try {
