@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "cli/file_failure.h"
@@ -12,13 +13,13 @@
 #include "cli/stream_conversion.h"
 #include "conversion/block_io.h"
 #include "conversion/file_descriptor.h"
-#include "conversion/output_file.h"
 #include "conversion/spool_file.h"
 
 namespace splitta::cli {
 namespace {
 
-constexpr char kNotRegularFile[] = "Not a regular file";
+constexpr char kCannotRead[] = "cannot read";
+constexpr char kCannotWrite[] = "cannot write";
 
 // The input: standard input, or a file of our own.
 struct TInput {
@@ -27,13 +28,18 @@ struct TInput {
   std::optional<struct stat> status;  // unknown when fstat fails
 };
 
+[[noreturn]] void ThrowCannotRead(const std::string& path, int errno_value) {
+  throw TFileFailure(std::string(kCannotRead) + " " + InputLabel(path) + ": " +
+                     std::strerror(errno_value));
+}
+
 // `extra_flags` may add O_NONBLOCK, so that a FIFO put in place of a file does not block.
 TInput OpenInput(const std::string& path, int extra_flags = 0) {
   TInput input;
   if (path != "-") {
     input.owned = conversion::TFileDescriptor(
         conversion::OpenRepeating(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | extra_flags));
-    if (!input.owned) throw TFileFailure(InputLabel(path), conversion::IoErrorCodeOf(errno));
+    if (!input.owned) ThrowCannotRead(path, errno);
     input.fd = input.owned.Get();
   }
   struct stat status {};
@@ -46,7 +52,7 @@ bool IsRegularFile(const TInput& input) { return input.status && S_ISREG(input.s
 // Whether standard output is the file being read, so that writing it would change the input.
 bool StandardOutputIsInput(const TInput& input) {
   struct stat output {};
-  return input.status && ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) &&
+  return IsRegularFile(input) && ::fstat(STDOUT_FILENO, &output) == 0 &&
          output.st_dev == input.status->st_dev && output.st_ino == input.status->st_ino;
 }
 
@@ -58,71 +64,95 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void Convert(const TInput& input, const std::string& input_path, const std::string& output_path,
-             conversion::TLineEndStyle style, std::FILE* progress_terminal) {
-  const std::string input_label = InputLabel(input_path);
-  const std::string output_label = OutputLabel(output_path);
+void WriteStandardOutput(std::string_view block) { conversion::WriteBlock(STDOUT_FILENO, block); }
 
+// Converts the whole input into `write`, whose failures are the output's. The first bytes that
+// come out are looked at for a NUL byte, as grep and dos2unix tell binary files: NUL bytes pass
+// the conversion unchanged.
+void Stream(const TInput& input, const std::string& input_path, const std::string& output_label,
+            const TConversionSettings& settings, bool in_place, const TBlockSink& write) {
+  const std::string input_label = InputLabel(input_path);
   std::optional<TProgressMeter> meter;
   if (IsRegularFile(input)) {
     // Read-ahead in big steps; the data are read once and never again.
     ::posix_fadvise(input.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const auto size = static_cast<std::uint64_t>(input.status->st_size);
-    if (progress_terminal != nullptr && size > kProgressThreshold) {
-      meter.emplace(progress_terminal, input_label, size);
+    if (settings.progress_terminal != nullptr && size > kProgressThreshold) {
+      meter.emplace(settings.progress_terminal, input_label, size);
     }
   }
   TProgressReport progress;
   if (meter) progress = [&meter](std::uint64_t done) { meter->Update(done); };
 
-  // Read failures are the input's; every step of the output names the output.
-  const auto convert_into = [&](const auto& write) {
-    Concerning(input_label, [&] {
-      ConvertStream(
-          input.fd, style, kDefaultBlockSize,
-          [&](std::string_view block) { Concerning(output_label, [&] { write(block); }); },
-          progress);
-    });
+  bool looked = false;
+  const auto look_at = [&](std::string_view first) {
+    looked = true;
+    if (settings.force || std::memchr(first.data(), '\0', first.size()) == nullptr) return;
+    if (in_place) {
+      throw TFileFailure("skipping binary file " + input_label + " (--force converts it)");
+    }
+    if (settings.warn) settings.warn("warning: " + input_label + " looks like a binary file");
   };
-  const auto write_standard_output = [](std::string_view block) {
-    conversion::WriteBlock(STDOUT_FILENO, block);
-  };
+  Concerning(kCannotRead, input_label, [&] {
+    ConvertStream(
+        input.fd, settings.style, kDefaultBlockSize,
+        [&](std::string_view block) {
+          if (!looked) look_at(block);
+          Concerning(kCannotWrite, output_label, [&] { write(block); });
+        },
+        progress);
+  });
+}
 
-  if (output_path == "-" && StandardOutputIsInput(input)) {
-    std::optional<conversion::TSpoolFile> spool;
-    Concerning(output_label, [&] { spool.emplace(DirectoryOf(input_path)); });
-    convert_into([&](std::string_view block) { spool->Append(block); });
-    Concerning(output_label, [&] { spool->CopyTo(write_standard_output); });
-  } else if (output_path == "-") {
-    convert_into(write_standard_output);
-  } else {
-    std::optional<conversion::TOutputFile> output;
-    Concerning(output_label, [&] { output.emplace(output_path); });
-    convert_into([&](std::string_view block) { output->Append(block); });
-    Concerning(output_label, [&] { output->Commit(); });
-  }
+std::unique_ptr<conversion::TOutputFile> OpenOutput(const std::string& path, const TInput& input,
+                                                    const TConversionSettings& settings) {
+  auto output = Concerning(kCannotWrite, OutputLabel(path),
+                           [&] { return std::make_unique<conversion::TOutputFile>(path); });
+  if (settings.keep_date && input.status) output->KeepModificationTime(input.status->st_mtim);
+  return output;
 }
 
 }  // namespace
 
 void ConvertFile(const std::string& input_path, const std::string& output_path,
-                 conversion::TLineEndStyle style, std::FILE* progress_terminal) {
-  Convert(OpenInput(input_path), input_path, output_path, style, progress_terminal);
+                 const TConversionSettings& settings) {
+  const TInput input = OpenInput(input_path);
+  const std::string output_label = OutputLabel(output_path);
+  if (output_path != "-") {
+    const auto output = OpenOutput(output_path, input, settings);
+    Stream(input, input_path, output_label, settings, false,
+           [&](std::string_view block) { output->Append(block); });
+    Concerning(kCannotWrite, output_label, [&] { output->Commit(); });
+  } else if (!StandardOutputIsInput(input)) {
+    Stream(input, input_path, output_label, settings, false, WriteStandardOutput);
+  } else if (input.status->st_size == 0) {
+    // "splitta-cli f > f": the shell has emptied the file before we could read it.
+    throw TFileFailure(InputLabel(input_path) + ": input file is output file");
+  } else {
+    std::optional<conversion::TSpoolFile> spool;
+    Concerning(kCannotWrite, output_label, [&] { spool.emplace(DirectoryOf(input_path)); });
+    Stream(input, input_path, output_label, settings, false,
+           [&](std::string_view block) { spool->Append(block); });
+    Concerning(kCannotWrite, output_label, [&] { spool->CopyTo(WriteStandardOutput); });
+  }
 }
 
-void ConvertFileInPlace(const std::string& path, conversion::TLineEndStyle style,
-                        std::FILE* progress_terminal) {
+std::unique_ptr<conversion::TOutputFile> ConvertFileInPlace(const std::string& path,
+                                                            const TConversionSettings& settings) {
+  const std::string not_regular = "skipping " + InputLabel(path) + ": not a regular file";
   // Looked at before it is opened: opening a device or a FIFO can block or have effects.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    throw TFileFailure(InputLabel(path), conversion::IoErrorCodeOf(errno));
-  }
-  if (!S_ISREG(status.st_mode)) throw TFileFailure(InputLabel(path), kNotRegularFile);
+  if (::stat(path.c_str(), &status) != 0) ThrowCannotRead(path, errno);
+  if (!S_ISREG(status.st_mode)) throw TFileFailure(not_regular);
   // It may have been swapped for something else in between; a regular file reads the same
   // with O_NONBLOCK.
   const TInput input = OpenInput(path, O_NONBLOCK);
-  if (!IsRegularFile(input)) throw TFileFailure(InputLabel(path), kNotRegularFile);
-  Convert(input, path, path, style, progress_terminal);
+  if (!IsRegularFile(input)) throw TFileFailure(not_regular);
+  auto output = OpenOutput(path, input, settings);
+  Stream(input, path, OutputLabel(path), settings, true,
+         [&](std::string_view block) { output->Append(block); });
+  Concerning(kCannotWrite, OutputLabel(path), [&] { output->Seal(); });
+  return output;
 }
 
 }  // namespace splitta::cli

@@ -1,28 +1,44 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "conversion/line_end_style.h"
+#include "conversion/output_file.h"
 
 namespace splitta::cli {
 
 // Inputs bigger than this show a progress line, when there is a terminal to show it on.
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{8} * 1024 * 1024;
 
+// How files are converted.
+struct TConversionSettings {
+  conversion::TLineEndStyle style = conversion::TLineEndStyle::lesLinux;
+  // When not null, a progress line for a regular input file of more than kProgressThreshold
+  // bytes.
+  std::FILE* progress_terminal = nullptr;
+  bool keep_date = false;  // the output gets the input's modification time
+  bool force = false;      // files that look binary are converted without a word
+  // Says something that does not stop the conversion.
+  std::function<void(const std::string&)> warn;
+};
+
 // Converts `input_path` into `output_path` ("-" for standard input or output) in constant
 // memory. An output file is replaced only once complete (conversion::TOutputFile), so it may
 // be the input file itself. When standard output is the very file being read, the converted
-// bytes wait in an unnamed temporary file until the input has been read to its end.
-//
-// `progress_terminal`, when not null, shows a progress line for a regular input file of more
-// than kProgressThreshold bytes. Throws TFileFailure naming the file that failed.
+// bytes wait in an unnamed temporary file until the input has been read to its end; when the
+// shell has emptied that file already, nothing is left to convert and the run is refused. An
+// input that looks binary (a NUL byte in the first block) gets a warning. Throws TFileFailure.
 void ConvertFile(const std::string& input_path, const std::string& output_path,
-                 conversion::TLineEndStyle style, std::FILE* progress_terminal);
+                 const TConversionSettings& settings);
 
-// Converts the file at `path` into itself, as ConvertFile does. Anything but a regular file
-// (a device, a FIFO, a socket) is refused before it is opened.
-void ConvertFileInPlace(const std::string& path, conversion::TLineEndStyle style,
-                        std::FILE* progress_terminal);
+// Converts the file at `path` into itself as ConvertFile does, and returns its new content
+// sealed (conversion::TOutputFile::Seal), for the caller to publish. Anything but a regular
+// file (a device, a FIFO, a directory) is left alone before it is opened, and so is a file that
+// looks binary unless `settings.force` says otherwise. Throws TFileFailure.
+std::unique_ptr<conversion::TOutputFile> ConvertFileInPlace(const std::string& path,
+                                                            const TConversionSettings& settings);
 
 }  // namespace splitta::cli

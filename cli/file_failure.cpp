@@ -1,15 +1,21 @@
 #include "cli/file_failure.h"
 
+#include <cstring>
+
+#include "cli/quoted_name.h"
+
 namespace splitta::cli {
 
-TFileFailure::TFileFailure(const std::string& file_label, const std::string& text)
-    : std::runtime_error(file_label + ": " + text) {}
+std::string SystemText(const conversion::TextFileError& error) {
+  return error.SystemError() != 0 ? std::strerror(error.SystemError()) : error.Text();
+}
 
-TFileFailure::TFileFailure(const std::string& file_label, std::uint16_t code)
-    : TFileFailure(file_label, conversion::IoErrorText(code)) {}
+std::string InputLabel(const std::string& path) {
+  return path == "-" ? "standard input" : QuotedName(path);
+}
 
-std::string InputLabel(const std::string& path) { return path == "-" ? "standard input" : path; }
-
-std::string OutputLabel(const std::string& path) { return path == "-" ? "standard output" : path; }
+std::string OutputLabel(const std::string& path) {
+  return path == "-" ? "standard output" : QuotedName(path);
+}
 
 }  // namespace splitta::cli

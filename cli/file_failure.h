@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -8,28 +7,31 @@
 
 namespace splitta::cli {
 
-// The failure of a file step together with the file it concerns, named as the user gave it
-// ("standard input" and "standard output" for the streams). what() is "NAME: TEXT".
+// Why one file was not converted, worded for the command line ("cannot read notes.txt: No such
+// file or directory"); the program puts its name in front.
 class TFileFailure : public std::runtime_error {
  public:
-  TFileFailure(const std::string& file_label, const std::string& text);
-  // With the text of an I/O error code.
-  TFileFailure(const std::string& file_label, std::uint16_t code);
+  using std::runtime_error::runtime_error;
 };
 
+// The system's own wording of a failure of the engine: its errno text where there is one, the
+// engine's text where there is none.
+std::string SystemText(const conversion::TextFileError& error);
+
 // Runs a file step of the engine and turns its TextFileError into a TFileFailure that names
-// `file_label`.
+// the step and the file: `doing` is "cannot read" or "cannot write", `file_label` a name from
+// InputLabel or OutputLabel.
 template <typename TStep>
-decltype(auto) Concerning(const std::string& file_label, TStep&& step) {
+decltype(auto) Concerning(const char* doing, const std::string& file_label, TStep&& step) {
   try {
     return step();
   } catch (const conversion::TextFileError& error) {
-    throw TFileFailure(file_label, error.Code());
+    throw TFileFailure(std::string(doing) + " " + file_label + ": " + SystemText(error));
   }
 }
 
-// The name of an input or output path in messages: the path as given, or the stream's name
-// for "-".
+// The name of an input or output path in messages: the path as given, quoted where it needs it,
+// or the stream's name for "-".
 std::string InputLabel(const std::string& path);
 std::string OutputLabel(const std::string& path);
 

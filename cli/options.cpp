@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -9,18 +11,35 @@ namespace splitta::cli {
 
 namespace {
 
+// The names people use for the three styles, in any letter case.
 std::optional<conversion::TLineEndStyle> StyleNamed(std::string_view name) {
   using conversion::TLineEndStyle;
-  if (name == "lf") return TLineEndStyle::lesLinux;
-  if (name == "crlf") return TLineEndStyle::lesWindows;
-  if (name == "cr") return TLineEndStyle::lesMacOS;
+  struct TName {
+    std::string_view name;
+    TLineEndStyle style;
+  };
+  static constexpr TName kNames[] = {
+      {"lf", TLineEndStyle::lesLinux},       {"unix", TLineEndStyle::lesLinux},
+      {"linux", TLineEndStyle::lesLinux},    {"crlf", TLineEndStyle::lesWindows},
+      {"dos", TLineEndStyle::lesWindows},    {"windows", TLineEndStyle::lesWindows},
+      {"cr", TLineEndStyle::lesMacOS},       {"mac", TLineEndStyle::lesMacOS},
+      {"macos", TLineEndStyle::lesMacOS},
+  };
+  const auto same = [name](std::string_view known) {
+    return std::equal(name.begin(), name.end(), known.begin(), known.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  for (const TName& known : kNames) {
+    if (same(known.name)) return known.style;
+  }
   return std::nullopt;
 }
 
 constexpr option kLongOptions[] = {
-    {"style", required_argument, nullptr, 's'}, {"output", required_argument, nullptr, 'o'},
-    {"in-place", no_argument, nullptr, 'i'},    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+    {"style", required_argument, nullptr, 's'},  {"output", required_argument, nullptr, 'o'},
+    {"in-place", no_argument, nullptr, 'i'},     {"force", no_argument, nullptr, 'f'},
+    {"keep-date", no_argument, nullptr, 'k'},    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
 };
 
 // The option getopt_long just stopped at, as typed: a long option without its value, or a
@@ -29,6 +48,13 @@ std::string OptionText(char* const argv[]) {
   const std::string_view word = argv[optind - 1];
   if (word.starts_with("--")) return std::string(word.substr(0, word.find('=')));
   return std::string{'-', static_cast<char>(optopt)};
+}
+
+// Whether getopt_long stopped at a known long option that was given a value it does not take,
+// such as "--help=3".
+bool ValueNotTaken(char* const argv[]) {
+  const std::string_view word = argv[optind - 1];
+  return word.starts_with("--") && word.find('=') != std::string_view::npos && optopt != 0;
 }
 
 }  // namespace
@@ -41,13 +67,15 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
   optind = 0;
   opterr = 0;
   while (true) {
-    const int option = getopt_long(argc, argv, ":s:o:ihV", kLongOptions, nullptr);
+    const int option = getopt_long(argc, argv, ":s:o:ifkhV", kLongOptions, nullptr);
     if (option == -1) break;
     switch (option) {
       case 's': {
         const auto style = StyleNamed(optarg);
-        if (!style)
-          return TUsageError{"unknown style '" + std::string(optarg) + "' (lf, crlf or cr)"};
+        if (!style) {
+          return TUsageError{"unknown style '" + std::string(optarg) +
+                             "' (lf, unix, linux; crlf, dos, windows; cr, mac, macos)"};
+        }
         request.style = *style;
         break;
       }
@@ -58,6 +86,12 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
       case 'i':
         request.in_place = true;
         break;
+      case 'f':
+        request.force = true;
+        break;
+      case 'k':
+        request.keep_date = true;
+        break;
       case 'h':
         return THelpRequest{};
       case 'V':
@@ -65,6 +99,9 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
       case ':':
         return TUsageError{"option '" + OptionText(argv) + "' needs a value"};
       default:
+        if (ValueNotTaken(argv)) {
+          return TUsageError{"option '" + OptionText(argv) + "' takes no value"};
+        }
         return TUsageError{"unknown option '" + OptionText(argv) + "'"};
     }
   }
@@ -84,25 +121,30 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
 
 std::string UsageText(const std::string& program) {
   return "Usage: " + program +
-         " [-s|--style lf|crlf|cr] [-o|--output OUTPUT] [INPUT]\n"
+         " [-s|--style STYLE] [-k|--keep-date] [-o|--output OUTPUT] [INPUT]\n"
          "       " +
          program +
-         " -i|--in-place [-s|--style lf|crlf|cr] FILE...\n"
+         " -i|--in-place [-s|--style STYLE] [-k|--keep-date] [-f|--force] FILE...\n"
          "Put every sentence of a text file on a line of its own.\n"
          "\n"
          "Joins the lines of INPUT (standard input when INPUT is missing or -) by dropping\n"
          "every CR and LF, then writes a line break after every \".\" and before every \"$\"\n"
          "that starts a run of \"$\" (but not at the very start), and one final LF.\n"
          "\n"
-         "  -s, --style STYLE   line break to write: lf (default), crlf or cr\n"
+         "  -s, --style STYLE   line break to write: lf (default; also unix, linux),\n"
+         "                      crlf (also dos, windows) or cr (also mac, macos)\n"
          "  -o, --output FILE   write to FILE (default: standard output, also for -);\n"
          "                      an existing FILE is replaced only once it is complete\n"
-         "  -i, --in-place      convert each FILE into itself, safely\n"
+         "  -i, --in-place      convert each FILE into itself, safely; files that are\n"
+         "                      not regular files, or look binary, are left alone\n"
+         "  -f, --force         with --in-place, convert files that look binary too\n"
+         "  -k, --keep-date     give the output the modification time of the input\n"
          "  -h, --help          show this help and exit\n"
          "  -V, --version       show the version and exit\n"
          "      --              end of options\n"
          "\n"
-         "Exit status: 0 on success, 1 when a file could not be converted, 2 for a usage error.\n"
+         "Exit status: 0 on success, 1 when a file could not be converted or was left\n"
+         "alone, 2 for a usage error.\n"
          "\n"
          "Examples:\n"
          "  " +
@@ -110,9 +152,9 @@ std::string UsageText(const std::string& program) {
          " notes.txt -o notes-split.txt\n"
          "  " +
          program +
-         " -s crlf < report.txt > report-split.txt\n"
+         " -s dos < report.txt > report-split.txt\n"
          "  " +
-         program + " -i chapter*.txt\n";
+         program + " -i -k chapter*.txt\n";
 }
 
 }  // namespace splitta::cli

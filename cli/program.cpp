@@ -3,11 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <variant>
 
 #include "cli/file_conversion.h"
+#include "cli/in_place_batch.h"
 #include "cli/file_failure.h"
 #include "cli/options.h"
 
@@ -25,7 +29,7 @@ struct TOverloaded : TVisitors... {
 int PrintToStandardOutput(const std::string& text) {
   const bool written = std::fputs(text.c_str(), stdout) >= 0;
   if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "%s: %s\n", kProgram, TFileFailure(OutputLabel("-"), 101).what());
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", kProgram, std::strerror(errno));
   return 1;
 }
 
@@ -34,35 +38,54 @@ int ReportUsageError(const std::string& message) {
   return 2;
 }
 
+void Say(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+}
+
+// Standard error, when it is a terminal that can redraw a line in place.
+std::FILE* ProgressTerminal() {
+  const char* const terminal = std::getenv("TERM");
+  if (::isatty(STDERR_FILENO) != 1 || terminal == nullptr || *terminal == '\0' ||
+      std::strcmp(terminal, "dumb") == 0) {
+    return nullptr;
+  }
+  return stderr;
+}
+
 int Convert(const TConvertRequest& request) {
   // Waiting for a text typed on a terminal is never what was meant.
   if (!request.in_place && request.inputs.empty() && ::isatty(STDIN_FILENO) == 1) {
     std::fputs(UsageText(kProgram).c_str(), stderr);
     return 2;
   }
-  std::FILE* const progress_terminal = ::isatty(STDERR_FILENO) == 1 ? stderr : nullptr;
+  TConversionSettings settings;
+  settings.style = request.style;
+  settings.progress_terminal = ProgressTerminal();
+  settings.keep_date = request.keep_date;
+  settings.force = request.force;
+  settings.warn = Say;
   const auto reported = [](const auto& conversion) {
     try {
       conversion();
       return true;
     } catch (const TFileFailure& failure) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, failure.what());
+      Say(failure.what());
       return false;
     }
   };
 
   if (!request.in_place) {
     const std::string input = request.inputs.empty() ? "-" : request.inputs.front();
-    return reported([&] { ConvertFile(input, request.output, request.style, progress_terminal); })
-               ? 0
-               : 1;
+    return reported([&] { ConvertFile(input, request.output, settings); }) ? 0 : 1;
   }
+  TInPlaceBatch batch([](const TFileFailure& failure) { Say(failure.what()); });
   bool all_converted = true;
   for (const std::string& file : request.inputs) {
-    all_converted = reported([&] { ConvertFileInPlace(file, request.style, progress_terminal); }) &&
-                    all_converted;
+    all_converted = reported([&] {
+      batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings));
+    }) && all_converted;
   }
-  return all_converted ? 0 : 1;
+  return batch.Publish() && all_converted ? 0 : 1;
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ namespace splitta::cli {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
+// A conversion that is over sooner shows no line at all, and a later first frame has a rate
+// and a time left worth reading.
+constexpr auto kFirstDrawAfter = std::chrono::milliseconds(500);
 
 std::string MinutesAndSeconds(double seconds) {
   const auto whole = static_cast<std::uint64_t>(seconds + 0.5);
@@ -49,7 +52,7 @@ TProgressMeter::~TProgressMeter() {
 
 void TProgressMeter::Update(std::uint64_t done_bytes) {
   const Clock::time_point now = Clock::now();
-  if (drawn_ && now - last_draw_ < kRedrawInterval) return;
+  if (now - start_ < kFirstDrawAfter || (drawn_ && now - last_draw_ < kRedrawInterval)) return;
   last_draw_ = now;
   drawn_ = true;
   const double elapsed = std::chrono::duration<double>(now - start_).count();

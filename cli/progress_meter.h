@@ -16,7 +16,7 @@ class TProgressMeter {
   TProgressMeter(const TProgressMeter&) = delete;
   TProgressMeter& operator=(const TProgressMeter&) = delete;
 
-  // Redraws at most a few times a second.
+  // Draws the line from half a second on, and redraws it at most a few times a second.
   void Update(std::uint64_t done_bytes);
 
  private:

@@ -1,5 +1,5 @@
 # What `cmake --install` and the Debian package hold: the programs, the desktop entry, the
-# icons, the AppStream data and the manual pages. Included at the end of the top-level list,
+# icons, the AppStream data, the manual pages and the bash completion. Included at the end of the top-level list,
 # so that every program target is known here.
 include(GNUInstallDirs)
 
@@ -28,6 +28,9 @@ install(FILES ${PROJECT_BINARY_DIR}/io.github.splitta.metainfo.xml
 install(FILES docs/splitta.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET splitta-cli)
   install(FILES docs/splitta-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Where bash-completion looks for the completion of a command, under the command's name.
+  install(FILES resources/splitta-cli.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME splitta-cli)
 endif()
 
 # The Debian package: `cpack -G DEB` in the build directory, or the `package` target.

@@ -11,21 +11,20 @@
 namespace splitta::conversion {
 namespace {
 
-constexpr std::uint16_t kDiskFull = 101;
 constexpr std::size_t kCopyBlock = std::size_t{512} * 1024;
 
 }  // namespace
 
 std::size_t ReadBlock(int fd, char* buffer, std::size_t size) {
   const ssize_t got = ReadRepeating(fd, buffer, size);
-  if (got < 0) throw TextFileError(IoErrorCodeOf(errno));
+  if (got < 0) ThrowIoError(errno);
   return static_cast<std::size_t>(got);
 }
 
 void WriteBlock(int fd, std::string_view block) {
   while (!block.empty()) {
     const ssize_t put = WriteRepeating(fd, block.data(), block.size());
-    if (put <= 0) throw TextFileError(kDiskFull);
+    if (put <= 0) ThrowWriteError(put < 0 ? errno : ENOSPC);
     block.remove_prefix(static_cast<std::size_t>(put));
   }
 }
@@ -35,7 +34,7 @@ void CopyFromStart(int fd, const TBlockSink& write) {
   for (off_t offset = 0;;) {
     const ssize_t got = ::pread(fd, block.get(), kCopyBlock, offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw TextFileError(IoErrorCodeOf(errno));
+    if (got < 0) ThrowIoError(errno);
     if (got == 0) return;
     write({block.get(), static_cast<std::size_t>(got)});
     offset += got;

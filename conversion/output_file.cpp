@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "conversion/block_io.h"
 #include "conversion/file_attributes.h"
@@ -16,11 +18,8 @@
 namespace splitta::conversion {
 namespace {
 
-constexpr std::uint16_t kDiskFull = 101;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, which the kernel applies
 constexpr mode_t kPrivateMode = 0600;  // until the old file's permissions are copied
-
-[[noreturn]] void ThrowErrno(int errno_value) { throw TextFileError(IoErrorCodeOf(errno_value)); }
 
 bool IsSymbolicLink(const std::string& path) {
   struct stat link {};
@@ -71,7 +70,7 @@ TOutputFile::TOutputFile(const std::string& path) {
   target_ = TFileDescriptor(OpenRepeating(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   if (!target_) {
     const int open_error = errno;
-    if (open_error != ENOENT) ThrowErrno(open_error);
+    if (open_error != ENOENT) ThrowIoError(open_error);
     // A dangling link: the plain open creates the file it points to.
     if (IsSymbolicLink(path)) {
       OpenDirect(path);
@@ -80,24 +79,24 @@ TOutputFile::TOutputFile(const std::string& path) {
     PrepareNewFile(path);
     return;
   }
-  if (::fstat(target_.Get(), &old_) != 0) ThrowErrno(errno);
+  if (::fstat(target_.Get(), &old_) != 0) ThrowIoError(errno);
   if (S_ISREG(old_.st_mode)) PrepareReplacement(path);
 }
 
 void TOutputFile::OpenDirect(const std::string& path) {
   target_ = TFileDescriptor(OpenRepeating(
       path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, kNewFileMode));
-  if (!target_) ThrowErrno(errno);
+  if (!target_) ThrowIoError(errno);
 }
 
 void TOutputFile::PrepareNewFile(const std::string& path) {
   auto [directory, name] = SplitPath(path);
   directory_ = OpenDirectory(directory);
-  if (!directory_) ThrowErrno(errno);
+  if (!directory_) ThrowIoError(errno);
   // Making the temporary file fails as creating the target would have.
   staging_.emplace();
   if (const int error = staging_->Create(directory_.Get(), kNewFileMode); error != 0) {
-    ThrowErrno(error);
+    ThrowIoError(error);
   }
   name_ = std::move(name);
   method_ = TMethod::kNewFile;
@@ -118,7 +117,7 @@ void TOutputFile::PrepareReplacement(const std::string& path) {
   staging_.emplace();
   if (const int error = staging_->Create(directory_.Get(), kPrivateMode); error != 0) {
     staging_.reset();
-    if (!AllowsRewrite(error)) ThrowErrno(error);
+    if (!AllowsRewrite(error)) ThrowIoError(error);
     return;
   }
   // Taking the owner now, before any byte is written, tells at once whether it can be done.
@@ -147,24 +146,51 @@ void TOutputFile::Append(std::string_view block) {
   size_ += block.size();
 }
 
-void TOutputFile::Commit() {
+void TOutputFile::KeepModificationTime(const timespec& time) { kept_time_ = time; }
+
+void TOutputFile::Seal() {
   switch (method_) {
     case TMethod::kDirect:
       target_.Close();
       break;
     case TMethod::kNewFile:
       // A new file puts nothing at risk, so it is not flushed before it gets its name.
-      if (const int error = staging_->Publish(name_); error != 0) ThrowErrno(error);
+      ApplyKeptTime(staging_->Fd());
+      if (const int error = staging_->Publish(name_); error != 0) ThrowIoError(error);
       break;
     case TMethod::kReplacement:
-      CommitReplacement();
+      if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
+        RewriteFromStaging();
+        break;
+      }
+      ApplyKeptTime(staging_->Fd());
+      awaiting_publication_ = true;
       break;
     case TMethod::kRewrite:
       RewriteInPlace(target_.Get(), size_, [this](const TBlockSink& write) {
         if (spool_) spool_->CopyTo(write);
       });
+      ApplyKeptTime(target_.Get());
       break;
   }
+}
+
+void TOutputFile::Publish() {
+  if (!awaiting_publication_) return;
+  awaiting_publication_ = false;
+  // The data must be on disk before the name points at them, or a crash could leave neither
+  // the old text nor the new.
+  if (!flushed_ && ::fsync(staging_->Fd()) != 0) flush_error_ = errno;
+  if (flush_error_ != 0) ThrowWriteError(flush_error_);
+  const int error = staging_->Publish(name_);
+  if (error == 0) return;
+  if (!RenameRefused(error)) ThrowIoError(error);
+  RewriteFromStaging();
+}
+
+void TOutputFile::Commit() {
+  Seal();
+  Publish();
 }
 
 void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
@@ -178,25 +204,36 @@ void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
   RewriteInPlace(target_.Get(), size, [pieces](const TBlockSink& write) {
     for (const std::string_view piece : pieces) write(piece);
   });
-}
-
-void TOutputFile::CommitReplacement() {
-  if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
-    RewriteFromStaging();
-    return;
-  }
-  // The data must be on disk before the name points at them, or a crash could leave neither
-  // the old text nor the new.
-  if (::fsync(staging_->Fd()) != 0) throw TextFileError(kDiskFull);
-  const int error = staging_->Publish(name_);
-  if (error == 0) return;
-  if (!RenameRefused(error)) ThrowErrno(error);
-  RewriteFromStaging();
+  ApplyKeptTime(target_.Get());
 }
 
 void TOutputFile::RewriteFromStaging() {
   RewriteInPlace(target_.Get(), size_,
                  [this](const TBlockSink& write) { CopyFromStart(staging_->Fd(), write); });
+  ApplyKeptTime(target_.Get());
+}
+
+void TOutputFile::ApplyKeptTime(int fd) const {
+  if (!kept_time_) return;
+  // The access time stays as it is; a file of another user keeps its new time.
+  const timespec times[2] = {{0, UTIME_OMIT}, *kept_time_};
+  ::futimens(fd, times);
+}
+
+void FlushTogether(std::span<TOutputFile* const> files) {
+  std::vector<std::pair<dev_t, int>> flushed;  // file system and the errno of its flush
+  for (TOutputFile* const file : files) {
+    if (!file->awaiting_publication_) continue;
+    const dev_t device = file->old_.st_dev;
+    auto done = std::find_if(flushed.begin(), flushed.end(),
+                             [device](const auto& entry) { return entry.first == device; });
+    if (done == flushed.end()) {
+      done = flushed.emplace(flushed.end(), device,
+                             ::syncfs(file->staging_->Fd()) == 0 ? 0 : errno);
+    }
+    file->flushed_ = true;
+    file->flush_error_ = done->second;
+  }
 }
 
 }  // namespace splitta::conversion

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,21 +40,33 @@ class TOutputFile {
 
   // Writes the next block; any failure is 101 ("Disk Full").
   void Append(std::string_view block);
-  // Puts everything appended in place of the target.
+  // Gives the file this modification time when its content is complete, where that is allowed.
+  void KeepModificationTime(const timespec& time);
+
+  // Puts everything appended in place of the target: Seal(), then Publish().
   void Commit();
   // Appends `pieces` and commits, for a caller that holds the whole content: a file that must
   // be rewritten in place is then rewritten from `pieces`, without a spool.
   void CommitWhole(std::initializer_list<std::string_view> pieces);
 
+  // The two halves of Commit(), for many files at once: Seal() completes the new file (every
+  // method but a replacement is then in place already), FlushTogether() flushes a whole batch
+  // to disk, and Publish() puts each replacement in place (flushing it on its own if no batch
+  // did).
+  void Seal();
+  void Publish();
+
  private:
+  friend void FlushTogether(std::span<TOutputFile* const> files);
+
   // How the content reaches the target.
   enum class TMethod { kDirect, kNewFile, kReplacement, kRewrite };
 
   void OpenDirect(const std::string& path);
   void PrepareNewFile(const std::string& path);
   void PrepareReplacement(const std::string& path);
-  void CommitReplacement();
   void RewriteFromStaging();
+  void ApplyKeptTime(int fd) const;
 
   TMethod method_ = TMethod::kDirect;
   TFileDescriptor target_;  // the existing file, or what is written straight away
@@ -63,6 +76,15 @@ class TOutputFile {
   std::optional<TTemporaryFile> staging_;  // beside the target, for a new file or a replacement
   std::optional<TSpoolFile> spool_;        // for a rewrite, from the first block on
   std::uint64_t size_ = 0;
+  std::optional<timespec> kept_time_;
+  bool awaiting_publication_ = false;  // a sealed replacement
+  bool flushed_ = false;
+  int flush_error_ = 0;
 };
+
+// Flushes the sealed replacements among `files` to disk with one flush per file system instead
+// of one per file: much faster for many small files. A failed flush fails the Publish() of
+// every file on that file system.
+void FlushTogether(std::span<TOutputFile* const> files);
 
 }  // namespace splitta::conversion

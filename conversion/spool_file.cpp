@@ -35,7 +35,7 @@ TSpoolFile::TSpoolFile(const std::string& directory) {
       return;
     }
   }
-  throw TextFileError(IoErrorCodeOf(error));
+  ThrowIoError(error);
 }
 
 void TSpoolFile::Append(std::string_view block) {

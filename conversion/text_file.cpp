@@ -86,7 +86,7 @@ std::string ReadJoinedText(std::string_view path_text) {
   const std::string path(TrimPath(path_text));
   if (path.empty()) return ReadJoined(STDIN_FILENO);
   const TFileDescriptor input(OpenRepeating(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!input) throw TextFileError(IoErrorCodeOf(errno));
+  if (!input) ThrowIoError(errno);
   return ReadJoined(input.Get());
 }
 

@@ -4,6 +4,11 @@
 #include <cstdio>
 
 namespace splitta::conversion {
+namespace {
+
+constexpr std::uint16_t kDiskFull = 101;
+
+}  // namespace
 
 std::uint16_t IoErrorCodeOf(int errno_value) {
   switch (errno_value) {
@@ -81,7 +86,11 @@ std::string IoErrorText(std::uint16_t code) {
   return text;
 }
 
-TextFileError::TextFileError(std::uint16_t code)
-    : std::runtime_error(IoErrorText(code)), code_(code) {}
+TextFileError::TextFileError(std::uint16_t code, int system_error)
+    : std::runtime_error(IoErrorText(code)), code_(code), system_error_(system_error) {}
+
+void ThrowIoError(int errno_value) { throw TextFileError(IoErrorCodeOf(errno_value), errno_value); }
+
+void ThrowWriteError(int errno_value) { throw TextFileError(kDiskFull, errno_value); }
 
 }  // namespace splitta::conversion

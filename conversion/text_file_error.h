@@ -12,17 +12,28 @@ std::uint16_t IoErrorCodeOf(int errno_value);
 // The fixed message text of an I/O error code ("File not found", "Disk Full", ...).
 std::string IoErrorText(std::uint16_t code);
 
-// The failure of a file step: its I/O error code and the message text of that code.
+// The failure of a file step: its I/O error code and the message text of that code, which the
+// window shows, and the errno value the system reported, for front ends that speak the
+// system's language.
 class TextFileError : public std::runtime_error {
  public:
-  explicit TextFileError(std::uint16_t code);
+  // `system_error` is the errno value behind the failure, 0 when there is none.
+  explicit TextFileError(std::uint16_t code, int system_error = 0);
 
   std::uint16_t Code() const noexcept { return code_; }
   // The whole message the user sees; also what what() returns.
   const char* Text() const noexcept { return what(); }
+  int SystemError() const noexcept { return system_error_; }
 
  private:
   std::uint16_t code_;
+  int system_error_;
 };
+
+// Throws the failure of a system call that reported `errno_value`.
+[[noreturn]] void ThrowIoError(int errno_value);
+// Throws the failure of writing the output, 101 ("Disk Full") whatever the cause, with the
+// errno value behind it (ENOSPC for a write that made no progress).
+[[noreturn]] void ThrowWriteError(int errno_value);
 
 }  // namespace splitta::conversion

@@ -58,7 +58,7 @@ TEST_F(CliInterruptionTest, AFailedWriteIsReportedWhileTheInputIsIdle) {
   const TCliRun run = TCliProcess({"-o", "/dev/full"}, setup).Wait(30s);
   EXPECT_FALSE(run.timed_out) << "the failure waited for the idle input";
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, "splitta-cli: /dev/full: Disk Full\n");
+  EXPECT_EQ(run.error, "splitta-cli: cannot write /dev/full: No space left on device\n");
 }
 
 // A device or a FIFO given to --in-place is neither read nor written: converting /dev/zero
@@ -76,10 +76,10 @@ TEST_F(CliInterruptionTest, InPlaceTakesRegularFilesOnly) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error,
-            "splitta-cli: /dev/zero: Not a regular file\n"
-            "splitta-cli: fifo: Not a regular file\n"
-            "splitta-cli: adir: Not a regular file\n"
-            "splitta-cli: zero: Not a regular file\n");
+            "splitta-cli: skipping /dev/zero: not a regular file\n"
+            "splitta-cli: skipping fifo: not a regular file\n"
+            "splitta-cli: skipping adir: not a regular file\n"
+            "splitta-cli: skipping zero: not a regular file\n");
   EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), converted) << "the regular file is still converted";
   struct stat fifo {};
   ASSERT_EQ(::lstat((dir_ / "fifo").c_str(), &fifo), 0);

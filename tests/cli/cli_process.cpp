@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/child_process.h"
 
@@ -58,13 +60,32 @@ void Feed(int fd, std::string bytes) {
   }
 }
 
+// The test's environment with `changes` made ("NAME=value" sets, "NAME" removes).
+std::vector<std::string> Environment(const std::vector<std::string>& changes) {
+  const auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name = name_of(*entry);
+    if (std::none_of(changes.begin(), changes.end(),
+                     [&](const std::string& change) { return name_of(change) == name; })) {
+      entries.emplace_back(*entry);
+    }
+  }
+  for (const std::string& change : changes) {
+    if (change.find('=') != std::string::npos) entries.push_back(change);
+  }
+  return entries;
+}
+
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void StartCli(const std::vector<std::string>& arguments, const TCliSetup& setup,
-                           int input, int output, int error) {
+                           char* const environment[], int input, int output, int error) {
   if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
       ::dup2(error, STDERR_FILENO) < 0) {
     ::_exit(126);
   }
+  if (setup.close_output) ::close(STDOUT_FILENO);
+  if (setup.ignore_pipe_signal) ::signal(SIGPIPE, SIG_IGN);
   if (!setup.working_directory.empty() && ::chdir(setup.working_directory.c_str()) != 0) {
     ::_exit(126);
   }
@@ -82,7 +103,7 @@ void Feed(int fd, std::string bytes) {
   argv.push_back(const_cast<char*>(SPLITTA_CLI_PATH));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  ::execv(SPLITTA_CLI_PATH, argv.data());
+  ::execve(SPLITTA_CLI_PATH, argv.data(), environment);
   ::_exit(127);
 }
 
@@ -112,7 +133,12 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
     input = TFileDescriptor(::open(setup.standard_input.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input) throw std::runtime_error("cannot open " + setup.standard_input);
   }
-  if (setup.standard_output.empty()) {
+  if (setup.output_to_closed_pipe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    ::close(fds[0]);
+    output_ = TFileDescriptor(fds[1]);
+  } else if (setup.standard_output.empty()) {
     output_ = Capture("output");
   } else {
     const int mode = setup.append_output ? O_APPEND : O_TRUNC;
@@ -121,12 +147,17 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
     if (!output_) throw std::runtime_error("cannot open " + setup.standard_output);
   }
   error_ = Capture("error");
+  std::vector<std::string> environment = Environment(setup.environment);
+  std::vector<char*> environment_pointers;
+  for (std::string& entry : environment) environment_pointers.push_back(entry.data());
+  environment_pointers.push_back(nullptr);
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    StartCli(arguments, setup, setup.input_is_terminal ? terminal_->slave.Get() : input.Get(),
-             output_.Get(), setup.error_is_terminal ? terminal_->slave.Get() : error_.Get());
+    StartCli(arguments, setup, environment_pointers.data(),
+             setup.input_is_terminal ? terminal_->slave.Get() : input.Get(), output_.Get(),
+             setup.error_is_terminal ? terminal_->slave.Get() : error_.Get());
   }
   if (setup.idle_input_after)
     feeder_ = std::thread(Feed, idle_input_.Get(), *setup.idle_input_after);
@@ -162,7 +193,9 @@ TCliRun TCliProcess::Wait(std::chrono::milliseconds deadline) {
   idle_input_.Close();
 
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  if (setup_.standard_output.empty()) run.output = ReadAll(output_.Get(), true);
+  if (setup_.standard_output.empty() && !setup_.output_to_closed_pipe) {
+    run.output = ReadAll(output_.Get(), true);
+  }
   if (setup_.error_is_terminal) {
     // With every copy of the other side closed, the master gives what is left, then EIO.
     terminal_->slave.Close();

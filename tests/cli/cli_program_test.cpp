@@ -1,11 +1,15 @@
 // The splitta-cli executable run as a child process: what it writes, what it says on standard
 // error and how it exits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/split_at_dots.h"
@@ -87,28 +91,37 @@ struct FailureCase {
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 const FailureCase kFailureCases[] = {
-    {"MissingInput", {"missing.txt"}, "", "splitta-cli: missing.txt: File not found\n"},
+    {"MissingInput", {"missing.txt"}, "", "splitta-cli: cannot read missing.txt: No such file or directory\n"},
     {"MissingInputWithOutput",
      {"missing.txt", "-o", "out.txt"},
      "",
-     "splitta-cli: missing.txt: File not found\n"},
-    {"DirectoryAsInput", {"adir", "-o", "out.txt"}, "", "splitta-cli: adir: Access denied\n"},
-    {"DirectoryAsOutput", {"in.txt", "-o", "adir"}, "", "splitta-cli: adir: Access denied\n"},
+     "splitta-cli: cannot read missing.txt: No such file or directory\n"},
+    {"DirectoryAsInput",
+     {"adir", "-o", "out.txt"},
+     "",
+     "splitta-cli: cannot read adir: Is a directory\n"},
+    {"DirectoryAsOutput",
+     {"in.txt", "-o", "adir"},
+     "",
+     "splitta-cli: cannot write adir: Is a directory\n"},
     {"OutputDirectoryMissing",
      {"in.txt", "-o", "nowhere/out.txt"},
      "",
-     "splitta-cli: nowhere/out.txt: File not found\n"},
-    {"FullOutputFile", {"in.txt", "-o", "/dev/full"}, "", "splitta-cli: /dev/full: Disk Full\n"},
-    {"FullStandardOutput", {"in.txt"}, "/dev/full", "splitta-cli: standard output: Disk Full\n"},
+     "splitta-cli: cannot write nowhere/out.txt: No such file or directory\n"},
+    {"FullOutputFile",
+     {"in.txt", "-o", "/dev/full"},
+     "",
+     "splitta-cli: cannot write /dev/full: No space left on device\n"},
+    {"FullStandardOutput", {"in.txt"}, "/dev/full", "splitta-cli: cannot write standard output: No space left on device\n"},
     {"FullStandardOutputNamedByDash",
      {"in.txt", "-o", "-"},
      "/dev/full",
-     "splitta-cli: standard output: Disk Full\n"},
+     "splitta-cli: cannot write standard output: No space left on device\n"},
     {"VersionToFullOutput",
      {"--version"},
      "/dev/full",
-     "splitta-cli: standard output: Disk Full\n"},
-    {"HelpToFullOutput", {"--help"}, "/dev/full", "splitta-cli: standard output: Disk Full\n"},
+     "splitta-cli: cannot write standard output: No space left on device\n"},
+    {"HelpToFullOutput", {"--help"}, "/dev/full", "splitta-cli: cannot write standard output: No space left on device\n"},
 };
 
 class CliFailureTest : public CliProgramTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -141,8 +154,8 @@ void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
 const UsageCase kUsageCases[] = {
     {"UnknownOption", {"-x", "in.txt", "-o", "out.txt"}, "unknown option '-x'"},
     {"UnknownStyle",
-     {"-s", "dos", "in.txt", "-o", "out.txt"},
-     "unknown style 'dos' (lf, crlf or cr)"},
+     {"-s", "ebcdic", "in.txt", "-o", "out.txt"},
+     "unknown style 'ebcdic' (lf, unix, linux; crlf, dos, windows; cr, mac, macos)"},
     {"StyleWithoutValue", {"in.txt", "-s"}, "option '-s' needs a value"},
     {"TwoInputs",
      {"in.txt", "in.txt"},
@@ -171,7 +184,7 @@ TEST_F(CliProgramTest, HelpAndVersionGoToStandardOutput) {
   for (const std::string option : {"--help", "-h"}) {
     const TCliRun run = Run({option, "in.txt"});
     EXPECT_EQ(run.status, 0) << option;
-    EXPECT_TRUE(run.output.starts_with("Usage: splitta-cli [-s|--style lf|crlf|cr]")) << run.output;
+    EXPECT_TRUE(run.output.starts_with("Usage: splitta-cli [-s|--style STYLE]")) << run.output;
     EXPECT_NE(run.output.find("--in-place"), std::string::npos);
     EXPECT_EQ(run.error, "") << option;
   }
@@ -305,8 +318,8 @@ TEST_F(CliProgramTest, InPlaceGoesOnPastFailuresAndLeavesFailedFilesAlone) {
       Run({"--in-place", "-s", "crlf", "in.txt", "gone.txt", "big.txt", "other.txt"}, setup);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error,
-            "splitta-cli: gone.txt: File not found\n"
-            "splitta-cli: big.txt: Disk Full\n");
+            "splitta-cli: cannot read gone.txt: No such file or directory\n"
+            "splitta-cli: cannot write big.txt: File too large\n");
   EXPECT_TRUE(
       SameBytes(WindowOutput(kSample, TLineEndStyle::lesWindows), ReadFileBytes(dir_ / "in.txt")));
   EXPECT_TRUE(SameBytes(WindowOutput(kOtherSample, TLineEndStyle::lesWindows),
@@ -326,41 +339,64 @@ TEST_F(CliProgramTest, NoInputFromATerminalShowsTheUsageInsteadOfWaiting) {
   EXPECT_EQ(run.output, "");
 }
 
-// The progress line is drawn and cleared again on a terminal, for inputs above 8 MiB only.
+// The progress line is drawn, and cleared again, only on a terminal that can redraw a line,
+// for inputs above 8 MiB, and only once a conversion has taken half a second.
 struct ProgressCase {
   const char* name;
   std::size_t input_size;
   bool error_is_terminal;
+  const char* terminal_type;  // TERM; null: unset
   bool want_progress;
 };
 
 void PrintTo(const ProgressCase& c, std::ostream* out) { *out << c.name; }
 
 const ProgressCase kProgressCases[] = {
-    {"BigInputOnATerminal", 9 * 1024 * 1024, true, true},
-    {"BigInputNotOnATerminal", 9 * 1024 * 1024, false, false},
-    {"ExactlyTheThresholdOnATerminal", 8 * 1024 * 1024, true, false},
+    {"BigInputOnATerminal", 9 * 1024 * 1024, true, "xterm", true},
+    {"BigInputNotOnATerminal", 9 * 1024 * 1024, false, "xterm", false},
+    {"ExactlyTheThresholdOnATerminal", 8 * 1024 * 1024, true, "xterm", false},
+    {"DumbTerminal", 9 * 1024 * 1024, true, "dumb", false},
+    {"TerminalOfNoKnownType", 9 * 1024 * 1024, true, nullptr, false},
 };
 
 class CliProgressTest : public CliProgramTest,
                         public ::testing::WithParamInterface<ProgressCase> {};
 
-TEST_P(CliProgressTest, ShowsProgressOnlyWhenItHelps) {
+// The output goes into a FIFO that is read only after a second, so that every run lasts long
+// enough for a progress line.
+TEST_P(CliProgressTest, ShowsProgressOnlyWhereItCanBeDrawn) {
   const std::string input = Repeated(kSample, GetParam().input_size);
   WriteFileBytes(dir_ / "big.txt", input);
+  const std::string fifo = dir_ / "slow.out";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string output;
+  std::thread slow_reader([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::fcntl(reader, F_SETFL, 0);
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) {
+      output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(reader);
+  });
   TCliSetup setup;
   setup.error_is_terminal = GetParam().error_is_terminal;
-  const TCliRun run = Run({"big.txt", "-o", "out.txt"}, setup);
+  setup.environment = {GetParam().terminal_type != nullptr
+                           ? std::string("TERM=") + GetParam().terminal_type
+                           : std::string("TERM")};
+  const TCliRun run = Run({"big.txt", "-o", "slow.out"}, setup);
+  slow_reader.join();
   EXPECT_EQ(run.status, 0);
   if (GetParam().want_progress) {
     EXPECT_TRUE(run.error.starts_with("\r\033[Kbig.txt  ")) << testing::HexBytes(run.error);
-    EXPECT_NE(run.error.find("%"), std::string::npos);
+    EXPECT_NE(run.error.find("%  "), std::string::npos) << "no rate: " << run.error;
     EXPECT_TRUE(run.error.ends_with("\r\033[K")) << testing::HexBytes(run.error);
   } else {
     EXPECT_EQ(run.error, "");
   }
-  EXPECT_TRUE(
-      SameBytes(WindowOutput(input, TLineEndStyle::lesLinux), ReadFileBytes(dir_ / "out.txt")));
+  EXPECT_TRUE(SameBytes(WindowOutput(input, TLineEndStyle::lesLinux), output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliProgressTest, ::testing::ValuesIn(kProgressCases),

@@ -14,7 +14,8 @@ void PrintTo(const TConvertRequest& request, std::ostream* out) {
   *out << "convert{style " << static_cast<int>(request.style)
        << (request.in_place ? ", in place" : "") << ", inputs [";
   for (const std::string& input : request.inputs) *out << " '" << input << "'";
-  *out << " ], output '" << request.output << "'}";
+  *out << " ], output '" << request.output << "'" << (request.force ? ", force" : "")
+       << (request.keep_date ? ", keep date" : "") << "}";
 }
 void PrintTo(const THelpRequest&, std::ostream* out) { *out << "help"; }
 void PrintTo(const TVersionRequest&, std::ostream* out) { *out << "version"; }
@@ -82,7 +83,31 @@ const ParseCase kParseCases[] = {
     {"UnknownLongOption", {"--bogus"}, TUsageError{"unknown option '--bogus'"}},
     {"StyleWithoutValue", {"-s"}, TUsageError{"option '-s' needs a value"}},
     {"OutputWithoutValue", {"in.txt", "--output"}, TUsageError{"option '--output' needs a value"}},
-    {"UnknownStyle", {"-s", "LF"}, TUsageError{"unknown style 'LF' (lf, crlf or cr)"}},
+    {"UnknownStyle",
+     {"-s", "lfcr"},
+     TUsageError{"unknown style 'lfcr' (lf, unix, linux; crlf, dos, windows; cr, mac, macos)"}},
+    {"ValueGivenToAnOptionWithout", {"--help=3"}, TUsageError{"option '--help' takes no value"}},
+    {"AbbreviationGivenAValue",
+     {"--in=yes", "a.txt"},
+     TUsageError{"option '--in' takes no value"}},
+    {"UnknownLongOptionWithAValue", {"--bogus=1"}, TUsageError{"unknown option '--bogus'"}},
+    {"AbbreviatedOptionWithoutItsValue", {"--sty"}, TUsageError{"option '--sty' needs a value"}},
+    {"ForceAndKeepDate",
+     {"-i", "-f", "--keep-date", "a.txt"},
+     [] {
+       TConvertRequest request = InPlace({"a.txt"});
+       request.force = true;
+       request.keep_date = true;
+       return request;
+     }()},
+    {"ForceAndKeepDateBundled",
+     {"-ifk", "a.txt"},
+     [] {
+       TConvertRequest request = InPlace({"a.txt"});
+       request.force = true;
+       request.keep_date = true;
+       return request;
+     }()},
     {"TwoInputsWithoutInPlace",
      {"a.txt", "b.txt"},
      TUsageError{"more than one input; use --in-place to convert several files"}},
@@ -96,6 +121,34 @@ const ParseCase kParseCases[] = {
 };
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
+
+// The names people use for the styles, in any letter case.
+struct StyleNameCase {
+  const char* name;
+  TLineEndStyle want;
+};
+
+void PrintTo(const StyleNameCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr StyleNameCase kStyleNames[] = {
+    {"lf", TLineEndStyle::lesLinux},         {"unix", TLineEndStyle::lesLinux},
+    {"Linux", TLineEndStyle::lesLinux},      {"LF", TLineEndStyle::lesLinux},
+    {"crlf", TLineEndStyle::lesWindows},     {"CRLF", TLineEndStyle::lesWindows},
+    {"dos", TLineEndStyle::lesWindows},      {"Windows", TLineEndStyle::lesWindows},
+    {"cr", TLineEndStyle::lesMacOS},         {"mac", TLineEndStyle::lesMacOS},
+    {"MacOS", TLineEndStyle::lesMacOS},      {"MAC", TLineEndStyle::lesMacOS},
+};
+
+class StyleNameTest : public ::testing::TestWithParam<StyleNameCase> {};
+
+TEST_P(StyleNameTest, NamesItsStyle) {
+  std::string program = "splitta-cli", option = "-s", name = GetParam().name;
+  char* argv[] = {program.data(), option.data(), name.data(), nullptr};
+  EXPECT_EQ(TCommandLine(Request({}, GetParam().want)), ParseCommandLine(3, argv));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StyleNameTest, ::testing::ValuesIn(kStyleNames),
+                         CaseName<StyleNameCase>);
 
 TEST_P(ParseCommandLineTest, Reads) {
   std::vector<std::string> words = {"splitta-cli"};

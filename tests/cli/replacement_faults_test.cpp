@@ -89,9 +89,9 @@ struct FaultCase {
   std::string target;
   bool as_nobody = false;
   bool file_size_limit = false;
-  // On failure: the file the command line names and the text; empty on success.
-  std::string failing_file;
+  // On failure: what the window's engine and the command line say; empty on success.
   std::string failure;
+  std::string command_line_failure;
   // What else must hold afterwards.
   std::function<void(const TScene&, const struct stat& before)> check = {};
 };
@@ -122,7 +122,7 @@ const FaultCase kCases[] = {
        ::link((scene / "disk/doc").c_str(), (scene / "disk/doc.bak").c_str());
        return std::string();
      },
-     "", "disk/doc", false, false, "disk/doc", "Disk Full",
+     "", "disk/doc", false, false, "Disk Full", "cannot write disk/doc: No space left on device",
      [](const TScene& scene, const struct stat&) {
        EXPECT_EQ(ReadFileBytes(scene / "disk/doc.bak"), Repeated("ab.", 450'000));
        EXPECT_EQ(ListDirectory(scene / "disk"), (Names{"doc", "doc.bak"}));
@@ -151,7 +151,7 @@ const FaultCase kCases[] = {
        ::link((scene / "out").c_str(), (scene / "out.link").c_str());
        return std::string();
      },
-     "adir", "out", false, false, "adir", "Access denied",
+     "adir", "out", false, false, "Access denied", "cannot read adir: Is a directory",
      [](const TScene& scene, const struct stat&) {
        EXPECT_EQ(ReadFileBytes(scene / "out.link"), kPrecious);
      }},
@@ -163,7 +163,7 @@ const FaultCase kCases[] = {
        Chown(scene / "locked/out.txt", kNobodyId);
        return std::string();
      },
-     "in.txt", "locked/out.txt", true, true, "locked/out.txt", "Disk Full"},
+     "in.txt", "locked/out.txt", true, true, "Disk Full", "cannot write locked/out.txt: File too large"},
     {"LockedDirectoryIsWrittenInPlace",
      [](TScene& scene) {
        WriteFileBytes(scene / "in.txt", kText);
@@ -300,7 +300,7 @@ TEST_P(ReplacementFaultTest, LosesNothing) {
     EXPECT_EQ(outcome.message,
               FrontEnd() == TFrontEnd::kWindowEngine
                   ? "exception: " + Case().failure
-                  : "splitta-cli: " + Case().failing_file + ": " + Case().failure + "\n");
+                  : "splitta-cli: " + Case().command_line_failure + "\n");
     EXPECT_TRUE(SameBytes(old_target, ReadFileBytes(target)));
   }
   EXPECT_EQ(ListDirectory(target_directory), old_names) << "no name may be added or lost";

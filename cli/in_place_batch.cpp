@@ -1,0 +1,31 @@
+#include "cli/in_place_batch.h"
+
+#include <utility>
+
+namespace splitta::cli {
+
+TInPlaceBatch::TInPlaceBatch(std::function<void(const TFileFailure&)> report)
+    : report_(std::move(report)) {}
+
+void TInPlaceBatch::Add(std::string label, std::unique_ptr<conversion::TOutputFile> file) {
+  waiting_.push_back({std::move(label), std::move(file)});
+  if (waiting_.size() == kMostFiles) Publish();
+}
+
+bool TInPlaceBatch::Publish() {
+  std::vector<conversion::TOutputFile*> files;
+  for (const TWaiting& waiting : waiting_) files.push_back(waiting.file.get());
+  conversion::FlushTogether(files);
+  for (TWaiting& waiting : waiting_) {
+    try {
+      Concerning("cannot write", waiting.label, [&] { waiting.file->Publish(); });
+    } catch (const TFileFailure& failure) {
+      report_(failure);
+      all_published_ = false;
+    }
+  }
+  waiting_.clear();
+  return all_published_;
+}
+
+}  // namespace splitta::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/file_failure.h"
+#include "conversion/output_file.h"
+
+namespace splitta::cli {
+
+// Files converted in place whose new content waits, sealed, to be put in place together. A
+// whole batch is flushed to disk with one flush per file system, which costs about as much as
+// flushing a single file, and only then does each file get its new content. So converting many
+// small files is quick, and still no file is reported converted before its content is on disk.
+class TInPlaceBatch {
+ public:
+  // Files that wait at most, so that their open files stay well within the usual limits.
+  static constexpr std::size_t kMostFiles = 64;
+
+  // `report` is told of every file whose new content could not be put in place.
+  explicit TInPlaceBatch(std::function<void(const TFileFailure&)> report);
+
+  // Adds a sealed file, named `label` in messages; a full batch is published at once.
+  void Add(std::string label, std::unique_ptr<conversion::TOutputFile> file);
+  // Puts every waiting file in place; false when any of them failed.
+  bool Publish();
+
+ private:
+  struct TWaiting {
+    std::string label;
+    std::unique_ptr<conversion::TOutputFile> file;
+  };
+
+  std::function<void(const TFileFailure&)> report_;
+  std::vector<TWaiting> waiting_;
+  bool all_published_ = true;
+};
+
+}  // namespace splitta::cli
