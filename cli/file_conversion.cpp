@@ -13,6 +13,7 @@
 #include "cli/stream_conversion.h"
 #include "conversion/block_io.h"
 #include "conversion/file_descriptor.h"
+#include "conversion/file_path.h"
 #include "conversion/spool_file.h"
 
 namespace splitta::cli {
@@ -58,10 +59,7 @@ bool StandardOutputIsInput(const TInput& input) {
 
 // The directory of a file path, for a spool on the same file system; empty for a stream.
 std::string DirectoryOf(const std::string& path) {
-  if (path == "-") return {};
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return path == "-" ? std::string() : conversion::SplitPath(path).directory;
 }
 
 void WriteStandardOutput(std::string_view block) { conversion::WriteBlock(STDOUT_FILENO, block); }
@@ -114,10 +112,13 @@ std::unique_ptr<conversion::TOutputFile> OpenOutput(const std::string& path, con
 
 }  // namespace
 
-void ConvertFile(const std::string& input_path, const std::string& output_path,
+void ConvertFile(const std::string& input_path, const std::string& given_output_path,
                  const TConversionSettings& settings) {
   const TInput input = OpenInput(input_path);
-  const std::string output_label = OutputLabel(output_path);
+  // Standard output by its other name is written as standard output, not replaced under its
+  // name: a log that standard output goes to must stay the file the shell has open.
+  const std::string output_path = given_output_path == "/dev/stdout" ? "-" : given_output_path;
+  const std::string output_label = OutputLabel(given_output_path);
   if (output_path != "-") {
     const auto output = OpenOutput(output_path, input, settings);
     Stream(input, input_path, output_label, settings, false,
@@ -149,6 +150,11 @@ std::unique_ptr<conversion::TOutputFile> ConvertFileInPlace(const std::string& p
   const TInput input = OpenInput(path, O_NONBLOCK);
   if (!IsRegularFile(input)) throw TFileFailure(not_regular);
   auto output = OpenOutput(path, input, settings);
+  // A name swapped for a link between the two opens must not send this file's text elsewhere.
+  if (!output->Replaces(*input.status)) {
+    throw TFileFailure(std::string(kCannotWrite) + " " + OutputLabel(path) +
+                       ": the file was replaced while it was opened");
+  }
   Stream(input, path, OutputLabel(path), settings, true,
          [&](std::string_view block) { output->Append(block); });
   Concerning(kCannotWrite, OutputLabel(path), [&] { output->Seal(); });

@@ -4,12 +4,13 @@
 
 namespace splitta::cli {
 
-TInPlaceBatch::TInPlaceBatch(std::function<void(const TFileFailure&)> report)
-    : report_(std::move(report)) {}
+TInPlaceBatch::TInPlaceBatch(std::size_t most_files,
+                             std::function<void(const TFileFailure&)> report)
+    : most_files_(most_files), report_(std::move(report)) {}
 
 void TInPlaceBatch::Add(std::string label, std::unique_ptr<conversion::TOutputFile> file) {
   waiting_.push_back({std::move(label), std::move(file)});
-  if (waiting_.size() == kMostFiles) Publish();
+  if (waiting_.size() >= most_files_) Publish();
 }
 
 bool TInPlaceBatch::Publish() {

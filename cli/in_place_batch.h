@@ -16,11 +16,9 @@ namespace splitta::cli {
 // small files is quick, and still no file is reported converted before its content is on disk.
 class TInPlaceBatch {
  public:
-  // Files that wait at most, so that their open files stay well within the usual limits.
-  static constexpr std::size_t kMostFiles = 64;
-
-  // `report` is told of every file whose new content could not be put in place.
-  explicit TInPlaceBatch(std::function<void(const TFileFailure&)> report);
+  // `report` is told of every file whose new content could not be put in place. At most
+  // `most_files` wait at once, each with two open files.
+  TInPlaceBatch(std::size_t most_files, std::function<void(const TFileFailure&)> report);
 
   // Adds a sealed file, named `label` in messages; a full batch is published at once.
   void Add(std::string label, std::unique_ptr<conversion::TOutputFile> file);
@@ -33,6 +31,7 @@ class TInPlaceBatch {
     std::unique_ptr<conversion::TOutputFile> file;
   };
 
+  std::size_t most_files_;
   std::function<void(const TFileFailure&)> report_;
   std::vector<TWaiting> waiting_;
   bool all_published_ = true;

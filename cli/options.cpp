@@ -19,15 +19,16 @@ std::optional<conversion::TLineEndStyle> StyleNamed(std::string_view name) {
     TLineEndStyle style;
   };
   static constexpr TName kNames[] = {
-      {"lf", TLineEndStyle::lesLinux},       {"unix", TLineEndStyle::lesLinux},
-      {"linux", TLineEndStyle::lesLinux},    {"crlf", TLineEndStyle::lesWindows},
-      {"dos", TLineEndStyle::lesWindows},    {"windows", TLineEndStyle::lesWindows},
-      {"cr", TLineEndStyle::lesMacOS},       {"mac", TLineEndStyle::lesMacOS},
+      {"lf", TLineEndStyle::lesLinux},    {"unix", TLineEndStyle::lesLinux},
+      {"linux", TLineEndStyle::lesLinux}, {"crlf", TLineEndStyle::lesWindows},
+      {"dos", TLineEndStyle::lesWindows}, {"windows", TLineEndStyle::lesWindows},
+      {"cr", TLineEndStyle::lesMacOS},    {"mac", TLineEndStyle::lesMacOS},
       {"macos", TLineEndStyle::lesMacOS},
   };
   const auto same = [name](std::string_view known) {
-    return std::equal(name.begin(), name.end(), known.begin(), known.end(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return std::equal(name.begin(), name.end(), known.begin(), known.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
   };
   for (const TName& known : kNames) {
     if (same(known.name)) return known.style;
@@ -36,10 +37,10 @@ std::optional<conversion::TLineEndStyle> StyleNamed(std::string_view name) {
 }
 
 constexpr option kLongOptions[] = {
-    {"style", required_argument, nullptr, 's'},  {"output", required_argument, nullptr, 'o'},
-    {"in-place", no_argument, nullptr, 'i'},     {"force", no_argument, nullptr, 'f'},
-    {"keep-date", no_argument, nullptr, 'k'},    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+    {"style", required_argument, nullptr, 's'}, {"output", required_argument, nullptr, 'o'},
+    {"in-place", no_argument, nullptr, 'i'},    {"force", no_argument, nullptr, 'f'},
+    {"keep-date", no_argument, nullptr, 'k'},   {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
 };
 
 // The option getopt_long just stopped at, as typed: a long option without its value, or a

@@ -16,8 +16,8 @@ struct TConvertRequest {
   // With --in-place: one or more files.
   std::vector<std::string> inputs;
   std::string output = "-";  // "-" is standard output
-  bool force = false;         // convert files that look binary too
-  bool keep_date = false;     // give the output the input's modification time
+  bool force = false;        // convert files that look binary too
+  bool keep_date = false;    // give the output the input's modification time
 
   bool operator==(const TConvertRequest&) const = default;
 };

@@ -1,8 +1,10 @@
 #include "cli/program.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,8 @@
 #include <variant>
 
 #include "cli/file_conversion.h"
-#include "cli/in_place_batch.h"
 #include "cli/file_failure.h"
+#include "cli/in_place_batch.h"
 #include "cli/options.h"
 
 namespace splitta::cli {
@@ -40,6 +42,23 @@ int ReportUsageError(const std::string& message) {
 
 void Say(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+}
+
+// How many files converted in place may wait to be flushed together: as many as the limit of
+// open files allows, two each, raised first to its hard limit (the program uses poll, never
+// select, so high descriptor numbers are no trouble).
+std::size_t FilesWaitingAtMost() {
+  constexpr rlim_t kKeptFree = 64;  // for the files being converted, and the standard ones
+  constexpr std::size_t kMost = 1024;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return kMost;
+  if (limit.rlim_cur <= kKeptFree + 2) return 1;
+  return std::min<std::size_t>(kMost, static_cast<std::size_t>((limit.rlim_cur - kKeptFree) / 2));
 }
 
 // Standard error, when it is a terminal that can redraw a line in place.
@@ -78,12 +97,13 @@ int Convert(const TConvertRequest& request) {
     const std::string input = request.inputs.empty() ? "-" : request.inputs.front();
     return reported([&] { ConvertFile(input, request.output, settings); }) ? 0 : 1;
   }
-  TInPlaceBatch batch([](const TFileFailure& failure) { Say(failure.what()); });
+  TInPlaceBatch batch(FilesWaitingAtMost(),
+                      [](const TFileFailure& failure) { Say(failure.what()); });
   bool all_converted = true;
   for (const std::string& file : request.inputs) {
-    all_converted = reported([&] {
-      batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings));
-    }) && all_converted;
+    all_converted =
+        reported([&] { batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings)); }) &&
+        all_converted;
   }
   return batch.Publish() && all_converted ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +63,10 @@ class TStreamWorkers {
 
   // Converts the whole input and returns the number of bytes read.
   std::uint64_t Run() {
-    {
+    if (FitsOneBlock()) {
+      // Nothing to overlap: a second thread would only cost its start.
+      Work();
+    } else {
       std::thread other([this] { Work(); });
       Work();
       other.join();
@@ -73,6 +77,14 @@ class TStreamWorkers {
   }
 
  private:
+  // Whether the input is a regular file that one read takes whole (a file that grows
+  // meanwhile is still read to its end, only without the second worker).
+  bool FitsOneBlock() const {
+    struct stat status {};
+    return ::fstat(input_fd_, &status) == 0 && S_ISREG(status.st_mode) &&
+           static_cast<std::uint64_t>(status.st_size) < block_size_;
+  }
+
   // Where a failure stands in the stream: reading block k, or writing it.
   static std::uint64_t ReadStep(std::uint64_t block) { return 2 * block; }
   static std::uint64_t WriteStep(std::uint64_t block) { return 2 * block + 1; }

@@ -1,16 +1,25 @@
 #include "conversion/in_place_rewrite.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "conversion/termination_signals.h"
 #include "conversion/text_file_error.h"
 
 namespace splitta::conversion {
 namespace {
+
+// File systems that write every changed block to a new place, so that overwriting a file needs
+// free room even where its blocks are allocated already.
+constexpr unsigned long kZfsMagic = 0x2FC12FC1;
+constexpr unsigned long kBcachefsMagic = 0xCA451A4E;
 
 // A file size limit stops every write that reaches past it, even inside the old length, so a
 // new content longer than the limit must be refused before the first byte is written.
@@ -18,6 +27,42 @@ bool FitsFileSizeLimit(std::uint64_t size) {
   rlimit limit{};
   return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
          size <= limit.rlim_cur;
+}
+
+// Whether the file system of `fd` has room for `size` more bytes, as far as it can tell; one
+// that keeps no count of blocks (proc, sysfs) holds no data of its own and always has room.
+bool HasRoomFor(int fd, std::uint64_t size) {
+  struct statfs room {};
+  if (::fstatfs(fd, &room) != 0 || room.f_blocks == 0) return true;
+  return static_cast<std::uint64_t>(room.f_bavail) * static_cast<std::uint64_t>(room.f_bsize) >=
+         size;
+}
+
+bool CopiesOnWrite(int fd) {
+  struct statfs kind {};
+  if (::fstatfs(fd, &kind) != 0) return false;
+  const auto magic = static_cast<unsigned long>(kind.f_type);
+  return magic == BTRFS_SUPER_MAGIC || magic == kZfsMagic || magic == kBcachefsMagic;
+}
+
+// Makes sure that writing `size` bytes from the start cannot run out of room half-way: every
+// block of the new length is allocated, holes of a sparse file included, and the old bytes
+// stay as they are. Where the file system cannot allocate ahead, or writes changed blocks
+// elsewhere, it must at least have that much room free. A failed allocation may have grown
+// the file: it gets its old length back (should even that fail, the old bytes are all still
+// there, only followed by zeros).
+void Reserve(int fd, std::uint64_t size, off_t old_size) {
+  if (size == 0) return;
+  if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
+    const int error = errno;
+    if (error != EOPNOTSUPP) {
+      [[maybe_unused]] const bool restored = ::ftruncate(fd, old_size) == 0;
+      ThrowWriteError(error);
+    }
+    if (!HasRoomFor(fd, size)) ThrowWriteError(ENOSPC);
+  } else if (CopiesOnWrite(fd) && !HasRoomFor(fd, size)) {
+    ThrowWriteError(ENOSPC);
+  }
 }
 
 void WriteAt(int fd, std::string_view block, std::uint64_t offset) {
@@ -30,28 +75,45 @@ void WriteAt(int fd, std::string_view block, std::uint64_t offset) {
   }
 }
 
+// Another run of this program rewriting the same file waits for this one to finish.
+class TFileLock {
+ public:
+  explicit TFileLock(int fd) : fd_(fd) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~TFileLock() { ::flock(fd_, LOCK_UN); }
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 void RewriteInPlace(int fd, std::uint64_t size, const TContentReplay& replay) {
+  const TFileLock lock(fd);
   struct stat old {};
   if (::fstat(fd, &old) != 0) ThrowWriteError(errno);
   if (!FitsFileSizeLimit(size)) ThrowWriteError(EFBIG);
-  if (size > 0) {
-    // Allocates every block of the new length, holes of a sparse file included; the old bytes
-    // stay as they are. A failure may have grown the file: it gets its old length back, and
-    // should even that fail, the old bytes are all still there, only followed by zeros.
-    if (const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size)); error != 0) {
-      [[maybe_unused]] const bool restored = ::ftruncate(fd, old.st_size) == 0;
-      ThrowWriteError(error);
-    }
-  }
+  Reserve(fd, size, old.st_size);
+  // From the first byte written to the last, the file holds neither the old content nor the
+  // new: a signal that would end the program waits until the file is whole again.
+  const THeldBackTermination held_back;
   std::uint64_t written = 0;
   replay([&](std::string_view block) {
     WriteAt(fd, block, written);
     written += block.size();
   });
-  if (written != size) ThrowWriteError(EIO);  // the spool changed under us
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::fsync(fd) != 0) ThrowWriteError(errno);
+  if (written != size) ThrowWriteError(EIO);  // the content changed under us
+  // Files of proc and sysfs report no length and cannot be cut; there is nothing to cut either.
+  if (static_cast<std::uint64_t>(old.st_size) > size &&
+      ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    ThrowWriteError(errno);
+  }
+  // EINVAL: a file of a kind that has nothing to flush.
+  if (::fsync(fd) != 0 && errno != EINVAL) ThrowWriteError(errno);
 }
 
 }  // namespace splitta::conversion

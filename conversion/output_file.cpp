@@ -1,17 +1,19 @@
 #include "conversion/output_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "conversion/block_io.h"
 #include "conversion/file_attributes.h"
+#include "conversion/file_path.h"
 #include "conversion/in_place_rewrite.h"
 #include "conversion/text_file_error.h"
 
@@ -20,24 +22,6 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // less the umask, which the kernel applies
 constexpr mode_t kPrivateMode = 0600;  // until the old file's permissions are copied
-
-bool IsSymbolicLink(const std::string& path) {
-  struct stat link {};
-  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-}
-
-// The directory part and the last name of a path that does not end with "/".
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-std::string ResolvedPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
 
 TFileDescriptor OpenDirectory(const std::string& path) {
   return TFileDescriptor(OpenRepeating(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -56,6 +40,20 @@ bool RenameRefused(int errno_value) {
   return errno_value == EACCES || errno_value == EPERM || errno_value == EBUSY;
 }
 
+// Whether names in the directory can be added but never taken away or replaced (chattr +a),
+// or not changed at all (+i). Unknown, when the directory cannot be read, counts as no.
+bool KeepsItsNames(const std::string& directory) {
+  const TFileDescriptor fd(
+      OpenRepeating(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+  int flags = 0;
+  return fd && ::ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 }  // namespace
 
 TOutputFile::TOutputFile(const std::string& path) {
@@ -68,19 +66,23 @@ TOutputFile::TOutputFile(const std::string& path) {
   // plain open would meet: a directory, no write permission, a running program, an immutable
   // or append-only file, a read-only file system. Nothing of the file changes.
   target_ = TFileDescriptor(OpenRepeating(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!target_) {
-    const int open_error = errno;
-    if (open_error != ENOENT) ThrowIoError(open_error);
-    // A dangling link: the plain open creates the file it points to.
-    if (IsSymbolicLink(path)) {
-      OpenDirect(path);
-      return;
-    }
-    PrepareNewFile(path);
-    return;
+  if (!target_ && errno != ENOENT) ThrowIoError(errno);
+  if (target_ && ::fstat(target_.Get(), &old_) != 0) ThrowIoError(errno);
+  // A device, a FIFO, a terminal: written straight away.
+  if (target_ && !S_ISREG(old_.st_mode)) return;
+
+  // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
+  // file the plain open would create.
+  TFilePlace place;
+  if (const int error = FollowLinks(path, place); error != 0) ThrowIoError(error);
+  directory_ = OpenDirectory(place.directory);
+  if (!directory_) ThrowIoError(errno);
+  name_ = std::move(place.name);
+  if (target_) {
+    PrepareReplacement(place.directory);
+  } else {
+    PrepareNewFile();
   }
-  if (::fstat(target_.Get(), &old_) != 0) ThrowIoError(errno);
-  if (S_ISREG(old_.st_mode)) PrepareReplacement(path);
 }
 
 void TOutputFile::OpenDirect(const std::string& path) {
@@ -89,29 +91,28 @@ void TOutputFile::OpenDirect(const std::string& path) {
   if (!target_) ThrowIoError(errno);
 }
 
-void TOutputFile::PrepareNewFile(const std::string& path) {
-  auto [directory, name] = SplitPath(path);
-  directory_ = OpenDirectory(directory);
-  if (!directory_) ThrowIoError(errno);
+void TOutputFile::PrepareNewFile() {
   // Making the temporary file fails as creating the target would have.
   staging_.emplace();
   if (const int error = staging_->Create(directory_.Get(), kNewFileMode); error != 0) {
     ThrowIoError(error);
   }
-  name_ = std::move(name);
   method_ = TMethod::kNewFile;
 }
 
-void TOutputFile::PrepareReplacement(const std::string& path) {
-  // Whatever below cannot be done leaves the rewrite in place.
-  method_ = TMethod::kRewrite;
-  const std::string resolved = ResolvedPath(path);
-  if (resolved.empty()) return;
-  auto [directory, name] = SplitPath(resolved);
-  directory_ = OpenDirectory(directory);
+void TOutputFile::PrepareReplacement(const std::string& directory) {
+  // The name must still lead to the file opened; between the two, it was replaced.
   struct stat named {};
-  if (!directory_ || ::fstatat(directory_.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      named.st_dev != old_.st_dev || named.st_ino != old_.st_ino) {
+  if (::fstatat(directory_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    ThrowIoError(errno);
+  }
+  if (!SameFile(named, old_)) ThrowIoError(ESTALE);
+  method_ = TMethod::kRewrite;
+  // A file mounted over another cannot be renamed over, and a directory that keeps its names
+  // cannot take a new one in place of the old.
+  struct stat place {};
+  if (::fstat(directory_.Get(), &place) != 0 || place.st_dev != old_.st_dev ||
+      KeepsItsNames(directory)) {
     return;
   }
   staging_.emplace();
@@ -125,8 +126,11 @@ void TOutputFile::PrepareReplacement(const std::string& path) {
     staging_.reset();
     return;
   }
-  name_ = std::move(name);
   method_ = TMethod::kReplacement;
+}
+
+bool TOutputFile::Replaces(const struct stat& file) const {
+  return (method_ == TMethod::kReplacement || method_ == TMethod::kRewrite) && SameFile(file, old_);
 }
 
 void TOutputFile::Append(std::string_view block) {
@@ -164,6 +168,8 @@ void TOutputFile::Seal() {
         break;
       }
       ApplyKeptTime(staging_->Fd());
+      // Until it is needed again, which is seldom, so that many files can wait at once.
+      target_.Close();
       awaiting_publication_ = true;
       break;
     case TMethod::kRewrite:
@@ -185,6 +191,12 @@ void TOutputFile::Publish() {
   const int error = staging_->Publish(name_);
   if (error == 0) return;
   if (!RenameRefused(error)) ThrowIoError(error);
+  staging_->Unname();
+  target_ = TFileDescriptor(
+      OpenAtRepeating(directory_.Get(), name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  struct stat reopened {};
+  if (!target_ || ::fstat(target_.Get(), &reopened) != 0) ThrowIoError(errno);
+  if (!SameFile(reopened, old_)) ThrowIoError(ESTALE);
   RewriteFromStaging();
 }
 
@@ -228,8 +240,8 @@ void FlushTogether(std::span<TOutputFile* const> files) {
     auto done = std::find_if(flushed.begin(), flushed.end(),
                              [device](const auto& entry) { return entry.first == device; });
     if (done == flushed.end()) {
-      done = flushed.emplace(flushed.end(), device,
-                             ::syncfs(file->staging_->Fd()) == 0 ? 0 : errno);
+      done =
+          flushed.emplace(flushed.end(), device, ::syncfs(file->staging_->Fd()) == 0 ? 0 : errno);
     }
     file->flushed_ = true;
     file->flush_error_ = done->second;

@@ -24,12 +24,14 @@ namespace splitta::conversion {
 //   and renamed over the target. A hard-linked target is replaced under the name given; its
 //   other names keep the old content. A symbolic link stays a link; the file it leads to is
 //   replaced.
-// - A regular file that cannot be replaced but can be written (its directory is not writable,
-//   a sticky directory refuses the rename, the new file could not take the old owner or
-//   attributes, the file is a mount point): the content waits in a spool, or in the caller's
-//   memory, and Commit() rewrites the file in place, after reserving the room it needs.
-// - Anything else that can be opened for writing (a device, a FIFO, a terminal), and the file a
-//   dangling symbolic link leads to: written straight away, as a plain open would.
+// - A regular file that cannot be replaced but can be written (its directory is not writable
+//   or keeps its names, a sticky directory refuses the rename, the new file could not take the
+//   old owner or attributes, the file is a mount point): the content waits in a spool, or in
+//   the caller's memory, and Commit() rewrites the file in place, after reserving the room it
+//   needs; every name of the file then sees the new content.
+// - Anything else that can be opened for writing (a device, a FIFO, a terminal): written
+//   straight away, as a plain open would.
+// - A dangling symbolic link: the file it leads to is made as a new file.
 //
 // Every failure throws TextFileError with the code the plain open or write would have given.
 class TOutputFile {
@@ -42,6 +44,8 @@ class TOutputFile {
   void Append(std::string_view block);
   // Gives the file this modification time when its content is complete, where that is allowed.
   void KeepModificationTime(const timespec& time);
+  // Whether the new content takes the place of `file`, an existing regular file.
+  bool Replaces(const struct stat& file) const;
 
   // Puts everything appended in place of the target: Seal(), then Publish().
   void Commit();
@@ -63,8 +67,8 @@ class TOutputFile {
   enum class TMethod { kDirect, kNewFile, kReplacement, kRewrite };
 
   void OpenDirect(const std::string& path);
-  void PrepareNewFile(const std::string& path);
-  void PrepareReplacement(const std::string& path);
+  void PrepareNewFile();
+  void PrepareReplacement(const std::string& directory);
   void RewriteFromStaging();
   void ApplyKeptTime(int fd) const;
 

@@ -13,16 +13,17 @@ namespace {
 
 constexpr mode_t kPrivateMode = 0600;
 
+// $TMPDIR, or nothing.
 std::string TemporaryDirectory() {
   const char* const tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  return tmpdir != nullptr ? tmpdir : "";
 }
 
 }  // namespace
 
 TSpoolFile::TSpoolFile(const std::string& directory) {
   int error = ENOENT;
-  for (const std::string& place : {directory, TemporaryDirectory()}) {
+  for (const std::string& place : {directory, TemporaryDirectory(), std::string("/tmp")}) {
     if (place.empty()) continue;
     directory_ = TFileDescriptor(OpenRepeating(place.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!directory_) {

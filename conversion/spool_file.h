@@ -15,8 +15,8 @@ namespace splitta::conversion {
 class TSpoolFile {
  public:
   // Made in `directory` when that works (the same file system, no copy through memory-backed
-  // /tmp), else in $TMPDIR or /tmp; an empty `directory` goes to those at once. Throws
-  // TextFileError.
+  // /tmp), else in $TMPDIR, else in /tmp; an empty `directory` goes to those at once. Throws
+  // TextFileError with the failure of the last place tried.
   explicit TSpoolFile(const std::string& directory);
 
   // Throws TextFileError 101 ("Disk Full") on any failure.

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "conversion/file_descriptor.h"
-#include "conversion/removal_on_signal.h"
+#include "conversion/termination_signals.h"
 
 namespace splitta::conversion {
 
 // A new file in a directory that gets its name only when it is published, so that a failure or
 // a signal part-way leaves nothing behind. It is made with O_TMPFILE, nameless until then, where
 // the file system allows it; elsewhere under a hidden random name, which is removed again when
-// the object goes away unpublished and when SIGINT, SIGTERM or SIGHUP end the program.
+// the object goes away unpublished and when a signal ends the program.
 class TTemporaryFile {
  public:
   TTemporaryFile() = default;

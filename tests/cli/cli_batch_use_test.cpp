@@ -69,7 +69,10 @@ const auto kNothing = [](const TScratchDir&) {};
 const auto kAsIs = [](TCliSetup&) {};
 
 const MessageCase kMessageCases[] = {
-    {"MissingInput", kNothing, {"missing.txt"}, kAsIs,
+    {"MissingInput",
+     kNothing,
+     {"missing.txt"},
+     kAsIs,
      "cannot read missing.txt: No such file or directory"},
     {"DirectoryAsInput",
      [](const TScratchDir& dir) { ::mkdir((dir / "adir").c_str(), 0755); },
@@ -90,31 +93,52 @@ const MessageCase kMessageCases[] = {
      {"secret.txt"},
      [](TCliSetup& setup) { setup.drop_to_nobody = true; },
      "cannot read secret.txt: Permission denied"},
-    {"EmptyOutputName", kNothing, {"in.txt", "-o", ""}, kAsIs,
+    {"EmptyOutputName",
+     kNothing,
+     {"in.txt", "-o", ""},
+     kAsIs,
      "cannot write '': No such file or directory"},
-    {"FullDevice", kNothing, {"in.txt", "-o", "/dev/full"}, kAsIs,
+    {"FullDevice",
+     kNothing,
+     {"in.txt", "-o", "/dev/full"},
+     kAsIs,
      "cannot write /dev/full: No space left on device"},
-    {"ClosedPipe", kNothing, {"in.txt"},
+    {"ClosedPipe",
+     kNothing,
+     {"in.txt"},
      [](TCliSetup& setup) {
        setup.output_to_closed_pipe = true;
        setup.ignore_pipe_signal = true;
      },
      "cannot write standard output: Broken pipe"},
-    {"ClosedStandardOutput", kNothing, {"in.txt"},
+    {"ClosedStandardOutput",
+     kNothing,
+     {"in.txt"},
      [](TCliSetup& setup) { setup.close_output = true; },
      "cannot write standard output: Bad file descriptor"},
-    {"NameWithANewline", kNothing, {"missing\n.txt"}, kAsIs,
+    {"NameWithANewline",
+     kNothing,
+     {"missing\n.txt"},
+     kAsIs,
      "cannot read 'missing'$'\\n''.txt': No such file or directory"},
-    {"NameWithAnEscapeSequence", kNothing, {"\033[2Jmissing"}, kAsIs,
+    {"NameWithAnEscapeSequence",
+     kNothing,
+     {"\033[2Jmissing"},
+     kAsIs,
      "cannot read $'\\033''[2Jmissing': No such file or directory"},
-    {"NameWithAQuote", kNothing, {"it's.txt"}, kAsIs,
+    {"NameWithAQuote",
+     kNothing,
+     {"it's.txt"},
+     kAsIs,
      "cannot read 'it'\\''s.txt': No such file or directory"},
-    {"NameWithABlank", kNothing, {"-o", "no dir/out.txt", "in.txt"}, kAsIs,
+    {"NameWithABlank",
+     kNothing,
+     {"-o", "no dir/out.txt", "in.txt"},
+     kAsIs,
      "cannot write 'no dir/out.txt': No such file or directory"},
 };
 
-class CliMessageTest : public CliBatchUseTest, public ::testing::WithParamInterface<MessageCase> {
-};
+class CliMessageTest : public CliBatchUseTest, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(CliMessageTest, SaysWhatFailedInTheSystemsWords) {
   TCliSetup setup;
@@ -152,15 +176,31 @@ struct BinaryCase {
 void PrintTo(const BinaryCase& c, std::ostream* out) { *out << c.name; }
 
 const BinaryCase kBinaryCases[] = {
-    {"InPlaceNulAtTheStart", 0, {"-i"}, false, 1,
+    {"InPlaceNulAtTheStart",
+     0,
+     {"-i"},
+     false,
+     1,
      "splitta-cli: skipping binary file data.bin (--force converts it)\n"},
-    {"InPlaceNulInTheFirstBlock", 300'000, {"-i"}, false, 1,
+    {"InPlaceNulInTheFirstBlock",
+     300'000,
+     {"-i"},
+     false,
+     1,
      "splitta-cli: skipping binary file data.bin (--force converts it)\n"},
     {"InPlaceNulAfterTheFirstBlock", kFirstBlock + 100, {"-i"}, true, 0, ""},
     {"InPlaceForced", 0, {"-i", "--force"}, true, 0, ""},
-    {"ToAnOutputFile", 10, {"-o", "out.bin"}, true, 0,
+    {"ToAnOutputFile",
+     10,
+     {"-o", "out.bin"},
+     true,
+     0,
      "splitta-cli: warning: data.bin looks like a binary file\n"},
-    {"ToStandardOutput", 10, {}, true, 0,
+    {"ToStandardOutput",
+     10,
+     {},
+     true,
+     0,
      "splitta-cli: warning: data.bin looks like a binary file\n"},
 };
 
@@ -175,9 +215,9 @@ TEST_P(CliBinaryTest, IsLeftAloneInPlaceAndWarnedOfElsewhere) {
   EXPECT_EQ(run.status, GetParam().want_status);
   EXPECT_EQ(run.error, GetParam().want_error);
   const bool in_place = !GetParam().options.empty() && GetParam().options.front() == "-i";
-  const std::string result = in_place                          ? ReadFileBytes(dir_ / "data.bin")
-                             : GetParam().options.empty()      ? run.output
-                                                               : ReadFileBytes(dir_ / "out.bin");
+  const std::string result = in_place                     ? ReadFileBytes(dir_ / "data.bin")
+                             : GetParam().options.empty() ? run.output
+                                                          : ReadFileBytes(dir_ / "out.bin");
   EXPECT_TRUE(SameBytes(GetParam().want_converted ? Converted(bytes) : bytes, result));
 }
 
@@ -195,9 +235,9 @@ TEST_F(CliBatchUseTest, RedirectionOntoTheInputIsRefused) {
     if (arguments.empty()) setup.standard_input = dir_ / "in.txt";
     const TCliRun run = Run(arguments, setup);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, "splitta-cli: " +
-                             std::string(arguments.empty() ? "standard input" : "in.txt") +
-                             ": input file is output file\n");
+    EXPECT_EQ(run.error,
+              "splitta-cli: " + std::string(arguments.empty() ? "standard input" : "in.txt") +
+                  ": input file is output file\n");
     EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), "") << "nothing may be written";
   }
 }

@@ -91,7 +91,10 @@ struct FailureCase {
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 const FailureCase kFailureCases[] = {
-    {"MissingInput", {"missing.txt"}, "", "splitta-cli: cannot read missing.txt: No such file or directory\n"},
+    {"MissingInput",
+     {"missing.txt"},
+     "",
+     "splitta-cli: cannot read missing.txt: No such file or directory\n"},
     {"MissingInputWithOutput",
      {"missing.txt", "-o", "out.txt"},
      "",
@@ -112,7 +115,10 @@ const FailureCase kFailureCases[] = {
      {"in.txt", "-o", "/dev/full"},
      "",
      "splitta-cli: cannot write /dev/full: No space left on device\n"},
-    {"FullStandardOutput", {"in.txt"}, "/dev/full", "splitta-cli: cannot write standard output: No space left on device\n"},
+    {"FullStandardOutput",
+     {"in.txt"},
+     "/dev/full",
+     "splitta-cli: cannot write standard output: No space left on device\n"},
     {"FullStandardOutputNamedByDash",
      {"in.txt", "-o", "-"},
      "/dev/full",
@@ -121,7 +127,10 @@ const FailureCase kFailureCases[] = {
      {"--version"},
      "/dev/full",
      "splitta-cli: cannot write standard output: No space left on device\n"},
-    {"HelpToFullOutput", {"--help"}, "/dev/full", "splitta-cli: cannot write standard output: No space left on device\n"},
+    {"HelpToFullOutput",
+     {"--help"},
+     "/dev/full",
+     "splitta-cli: cannot write standard output: No space left on device\n"},
 };
 
 class CliFailureTest : public CliProgramTest, public ::testing::WithParamInterface<FailureCase> {};

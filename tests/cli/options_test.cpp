@@ -87,9 +87,7 @@ const ParseCase kParseCases[] = {
      {"-s", "lfcr"},
      TUsageError{"unknown style 'lfcr' (lf, unix, linux; crlf, dos, windows; cr, mac, macos)"}},
     {"ValueGivenToAnOptionWithout", {"--help=3"}, TUsageError{"option '--help' takes no value"}},
-    {"AbbreviationGivenAValue",
-     {"--in=yes", "a.txt"},
-     TUsageError{"option '--in' takes no value"}},
+    {"AbbreviationGivenAValue", {"--in=yes", "a.txt"}, TUsageError{"option '--in' takes no value"}},
     {"UnknownLongOptionWithAValue", {"--bogus=1"}, TUsageError{"unknown option '--bogus'"}},
     {"AbbreviatedOptionWithoutItsValue", {"--sty"}, TUsageError{"option '--sty' needs a value"}},
     {"ForceAndKeepDate",
@@ -131,12 +129,12 @@ struct StyleNameCase {
 void PrintTo(const StyleNameCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr StyleNameCase kStyleNames[] = {
-    {"lf", TLineEndStyle::lesLinux},         {"unix", TLineEndStyle::lesLinux},
-    {"Linux", TLineEndStyle::lesLinux},      {"LF", TLineEndStyle::lesLinux},
-    {"crlf", TLineEndStyle::lesWindows},     {"CRLF", TLineEndStyle::lesWindows},
-    {"dos", TLineEndStyle::lesWindows},      {"Windows", TLineEndStyle::lesWindows},
-    {"cr", TLineEndStyle::lesMacOS},         {"mac", TLineEndStyle::lesMacOS},
-    {"MacOS", TLineEndStyle::lesMacOS},      {"MAC", TLineEndStyle::lesMacOS},
+    {"lf", TLineEndStyle::lesLinux},     {"unix", TLineEndStyle::lesLinux},
+    {"Linux", TLineEndStyle::lesLinux},  {"LF", TLineEndStyle::lesLinux},
+    {"crlf", TLineEndStyle::lesWindows}, {"CRLF", TLineEndStyle::lesWindows},
+    {"dos", TLineEndStyle::lesWindows},  {"Windows", TLineEndStyle::lesWindows},
+    {"cr", TLineEndStyle::lesMacOS},     {"mac", TLineEndStyle::lesMacOS},
+    {"MacOS", TLineEndStyle::lesMacOS},  {"MAC", TLineEndStyle::lesMacOS},
 };
 
 class StyleNameTest : public ::testing::TestWithParam<StyleNameCase> {};

@@ -74,9 +74,10 @@ struct TScene {
   std::optional<testing::TTmpfsMount> disk;
 
   std::string operator/(const std::string& name) const { return dir / name; }
-  // Mounts a small disk on "disk"; returns why not, or "".
-  std::string MountSmallDisk() {
-    disk.emplace(dir / "disk", kSmallDisk);
+  // Mounts a small disk on "disk" (or a ramfs, which cannot allocate ahead); returns why not,
+  // or "".
+  std::string MountSmallDisk(bool ramfs = false) {
+    disk.emplace(dir / "disk", kSmallDisk, ramfs);
     return disk->Mounted() ? "" : disk->Why();
   }
 };
@@ -163,7 +164,8 @@ const FaultCase kCases[] = {
        Chown(scene / "locked/out.txt", kNobodyId);
        return std::string();
      },
-     "in.txt", "locked/out.txt", true, true, "Disk Full", "cannot write locked/out.txt: File too large"},
+     "in.txt", "locked/out.txt", true, true, "Disk Full",
+     "cannot write locked/out.txt: File too large"},
     {"LockedDirectoryIsWrittenInPlace",
      [](TScene& scene) {
        WriteFileBytes(scene / "in.txt", kText);
@@ -179,6 +181,15 @@ const FaultCase kCases[] = {
        EXPECT_EQ(after.st_ino, before.st_ino);
        EXPECT_EQ(after.st_mode & 07777, 0640u);
      }},
+    {"LockedDirectoryOnAFileSystemThatCannotAllocateAhead",
+     [](TScene& scene) {
+       if (std::string why = scene.MountSmallDisk(true); !why.empty()) return why;
+       WriteFileBytes(scene / "in.txt", kText);
+       WriteFileBytes(scene / "disk/out.txt", kPrecious);
+       Chown(scene / "disk/out.txt", kNobodyId);
+       return std::string();
+     },
+     "in.txt", "disk/out.txt", true, false, "", ""},
     {"StickyDirectoryFileOfAnotherOwner",
      [](TScene& scene) {
        WriteFileBytes(scene / "in.txt", kText);
@@ -297,10 +308,9 @@ TEST_P(ReplacementFaultTest, LosesNothing) {
     EXPECT_TRUE(SameBytes(Converted(input), ReadFileBytes(target)));
   } else {
     EXPECT_FALSE(outcome.converted);
-    EXPECT_EQ(outcome.message,
-              FrontEnd() == TFrontEnd::kWindowEngine
-                  ? "exception: " + Case().failure
-                  : "splitta-cli: " + Case().command_line_failure + "\n");
+    EXPECT_EQ(outcome.message, FrontEnd() == TFrontEnd::kWindowEngine
+                                   ? "exception: " + Case().failure
+                                   : "splitta-cli: " + Case().command_line_failure + "\n");
     EXPECT_TRUE(SameBytes(old_target, ReadFileBytes(target)));
   }
   EXPECT_EQ(ListDirectory(target_directory), old_names) << "no name may be added or lost";
@@ -317,6 +327,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplacementFaultTest,
                                        ? "_Window"
                                        : "_CommandLine");
                          });
+
+// ---- The command line alone.
+
+class CliReplacementTest : public ::testing::Test {
+ protected:
+  testing::TCliRun Run(const std::vector<std::string>& arguments, testing::TCliSetup setup = {}) {
+    setup.working_directory = dir_.Path();
+    return testing::RunCli(arguments, setup);
+  }
+
+  TScratchDir dir_;
+};
+
+// A file rewritten in place waits in $TMPDIR, or in /tmp when $TMPDIR cannot take it.
+TEST_F(CliReplacementTest, UnusableTemporaryDirectoryFallsBackToTmp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
+  WriteFileBytes(dir_ / "in.txt", kText);
+  MakeDirectory(dir_ / "locked", 0755);
+  WriteFileBytes(dir_ / "locked/out.txt", kPrecious);
+  Chown(dir_ / "locked/out.txt", kNobodyId);
+  testing::TCliSetup setup;
+  setup.drop_to_nobody = true;
+  setup.environment = {"TMPDIR=/nonexistent"};
+  const testing::TCliRun run = Run({"-s", "crlf", "in.txt", "-o", "locked/out.txt"}, setup);
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_TRUE(SameBytes(Converted(kText), ReadFileBytes(dir_ / "locked/out.txt")));
+}
+
+// Standard output by its other name stays the file the shell opened, which a replacement would
+// swap for a new one under the shell's feet.
+TEST_F(CliReplacementTest, DevStdoutIsWrittenAsStandardOutput) {
+  WriteFileBytes(dir_ / "in.txt", kText);
+  WriteFileBytes(dir_ / "log", "before\n");
+  const ino_t inode = StatOf(dir_ / "log").st_ino;
+  testing::TCliSetup setup;
+  setup.standard_output = dir_ / "log";
+  setup.append_output = true;
+  const testing::TCliRun run = Run({"-s", "crlf", "in.txt", "-o", "/dev/stdout"}, setup);
+  EXPECT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(StatOf(dir_ / "log").st_ino, inode);
+  EXPECT_TRUE(SameBytes("before\n" + Converted(kText), ReadFileBytes(dir_ / "log")));
+}
+
+// The file a dangling link leads to is made only once its content is complete.
+TEST_F(CliReplacementTest, DanglingLinkIsNotFollowedWhenTheInputFails) {
+  MakeDirectory(dir_ / "adir", 0755);
+  ASSERT_EQ(::symlink("made.txt", (dir_ / "link").c_str()), 0);
+  const testing::TCliRun failed = Run({"adir", "-o", "link"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "link"}));
+
+  WriteFileBytes(dir_ / "in.txt", kText);
+  const testing::TCliRun made = Run({"-s", "crlf", "in.txt", "-o", "link"});
+  EXPECT_EQ(made.status, 0) << made.error;
+  EXPECT_TRUE(SameBytes(Converted(kText), ReadFileBytes(dir_ / "made.txt")));
+  EXPECT_TRUE(S_ISLNK(StatOf(dir_ / "link").st_mode));
+}
 
 }  // namespace
 }  // namespace splitta::cli

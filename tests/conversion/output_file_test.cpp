@@ -1,19 +1,28 @@
 // Replacing an existing output file: what must reach the disk before the file is replaced, and
 // what is left behind when a step fails or a signal ends the program.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "conversion/file_descriptor.h"
+#include "conversion/in_place_rewrite.h"
 #include "conversion/output_file.h"
 #include "conversion/text_file.h"
 #include "tests/support/child_process.h"
@@ -90,7 +99,7 @@ TEST_P(TemporaryKindTest, FailedFlushKeepsTheOldFileAndLeavesNoName) {
 
 // A temporary name must vanish with the program that made it, when a signal ends it.
 TEST_P(TemporaryKindTest, SignalDuringTheWriteLeavesNoName) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1}) {
     const auto outcome = RunInChild([&] {
       TOutputFile output(path_);
       output.Append(std::string(100'000, 'n'));
@@ -138,6 +147,112 @@ TEST_F(OutputFileTest, MountPointIsRewrittenInPlace) {
   EXPECT_EQ(ReadFileBytes(source), "new\n") << "the mounted file itself must be written";
   ::umount2(path_.c_str(), MNT_DETACH);
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"out.txt", "source.txt"}));
+}
+
+// The old content is gone from the first byte of an in-place rewrite on: a signal that would
+// end the program then waits until the new content is whole.
+TEST_F(OutputFileTest, SignalDuringAnInPlaceRewriteWaitsForTheWholeFile) {
+  const std::string fresh = "the new content, written in two halves\n";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    WriteFileBytes(path_, kOld);
+    const auto outcome = RunInChild([&] {
+      const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+      RewriteInPlace(fd.Get(), fresh.size(), [&](const TBlockSink& write) {
+        write(std::string_view(fresh).substr(0, 10));
+        ::raise(signal_number);
+        write(std::string_view(fresh).substr(10));
+      });
+      return std::string("still running after the rewrite");
+    });
+    EXPECT_EQ(outcome.report, "child killed by signal " + std::to_string(signal_number));
+    EXPECT_EQ(ReadFileBytes(path_), fresh);
+  }
+}
+
+// Two runs rewriting one file in place take turns instead of mixing their bytes.
+TEST_F(OutputFileTest, InPlaceRewritesOfOneFileTakeTurns) {
+  const std::string slow = std::string(4000, 's');
+  const std::string quick = std::string(3000, 'q');
+  const auto rewrite = [&](const std::string& content, std::chrono::milliseconds pause) {
+    return std::async(std::launch::async, [&, content, pause] {
+      return RunInChild([&] {
+        const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+        RewriteInPlace(fd.Get(), content.size(), [&](const TBlockSink& write) {
+          write(std::string_view(content).substr(0, 1000));
+          std::this_thread::sleep_for(pause);
+          write(std::string_view(content).substr(1000));
+        });
+        return std::string("rewritten");
+      });
+    });
+  };
+  auto first = rewrite(slow, std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto second = rewrite(quick, std::chrono::milliseconds(0));
+  EXPECT_EQ(first.get().report, "rewritten");
+  EXPECT_EQ(second.get().report, "rewritten");
+  const std::string now = ReadFileBytes(path_);
+  EXPECT_TRUE(now == slow || now == quick) << "mixed: " << now.size() << " bytes";
+}
+
+// A working directory too deep for realpath, or no descriptor left for the directory: the file
+// is still replaced under its own name, or not at all, but never written through its other
+// names.
+TEST_F(OutputFileTest, DeepWorkingDirectoryStillReplacesUnderTheNameOnly) {
+  const auto outcome = RunInChild([&] {
+    if (::chdir(dir_.Path().c_str()) != 0) return std::string("cannot chdir");
+    const std::string step(200, 'd');
+    for (std::size_t depth = 0; depth < 25; ++depth) {
+      if (::mkdir(step.c_str(), 0755) != 0 || ::chdir(step.c_str()) != 0) {
+        return std::string("cannot go deeper");
+      }
+    }
+    WriteFileBytes("doc", kOld);
+    if (::link("doc", (dir_ / "backup.txt").c_str()) != 0) return std::string("cannot link");
+    WriteResultText("doc", "new");
+    return ReadFileBytes("doc");
+  });
+  ASSERT_TRUE(outcome.returned) << outcome.report;
+  EXPECT_EQ(outcome.report, "new\n");
+  EXPECT_EQ(ReadFileBytes(dir_ / "backup.txt"), kOld);
+}
+
+TEST_F(OutputFileTest, NoDescriptorLeftForTheDirectoryFailsAndChangesNothing) {
+  ASSERT_EQ(::link(path_.c_str(), (dir_ / "backup.txt").c_str()), 0);
+  const auto outcome = RunInChild([&] {
+    // Room for the file itself and not one descriptor more.
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    const rlimit limit{static_cast<rlim_t>(lowest_free) + 1, static_cast<rlim_t>(lowest_free) + 1};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("cannot limit");
+    WriteResultText(path_, "new");
+    return std::string("written");
+  });
+  EXPECT_EQ(outcome.report, "exception: Too many open files");
+  EXPECT_EQ(ReadFileBytes(path_), kOld);
+  EXPECT_EQ(ReadFileBytes(dir_ / "backup.txt"), kOld);
+}
+
+// A directory that keeps its names (chattr +a) refuses the rename; the file is rewritten in
+// place without a try that would leave a temporary name in it for good.
+TEST_F(OutputFileTest, AppendOnlyDirectoryIsWrittenInPlaceWithoutATrace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mark a directory append-only";
+  const std::string directory = dir_ / "kept";
+  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  WriteFileBytes(directory + "/out.txt", kOld);
+  const TFileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int flags = 0;
+  if (::ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no file flags here";
+  const int kept = flags | FS_APPEND_FL;
+  if (::ioctl(fd.Get(), FS_IOC_SETFLAGS, &kept) != 0) GTEST_SKIP() << "cannot mark it here";
+
+  WriteResultText(directory + "/out.txt", "new");
+  const std::string content = ReadFileBytes(directory + "/out.txt");
+  const Names names = ListDirectory(directory);
+  ::ioctl(fd.Get(), FS_IOC_SETFLAGS, &flags);
+
+  EXPECT_EQ(content, "new\n");
+  EXPECT_EQ(names, Names{"out.txt"});
 }
 
 }  // namespace

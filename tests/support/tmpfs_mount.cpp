@@ -8,15 +8,17 @@
 
 namespace splitta::testing {
 
-TTmpfsMount::TTmpfsMount(const std::string& directory, std::size_t size_bytes)
+TTmpfsMount::TTmpfsMount(const std::string& directory, std::size_t size_bytes, bool ramfs)
     : directory_(directory) {
   if (::mkdir(directory.c_str(), 0755) != 0) {
     why_ = "cannot create " + directory + ": " + std::strerror(errno);
     return;
   }
-  const std::string options = "size=" + std::to_string(size_bytes) + ",mode=0755";
-  if (::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-    why_ = std::string("cannot mount a tmpfs (needs root): ") + std::strerror(errno);
+  const char* const type = ramfs ? "ramfs" : "tmpfs";
+  const std::string options =
+      ramfs ? "mode=0755" : "size=" + std::to_string(size_bytes) + ",mode=0755";
+  if (::mount(type, directory.c_str(), type, MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    why_ = std::string("cannot mount a ") + type + " (needs root): " + std::strerror(errno);
     return;
   }
   mounted_ = true;

@@ -5,12 +5,14 @@
 
 namespace splitta::testing {
 
-// A small memory-backed file system mounted on a new directory, for tests of a full disk.
-// Mounting needs root; Mounted() tells whether it worked, and Why() why not.
+// A small memory-backed file system mounted on a new directory, for tests of a full disk (a
+// tmpfs of a given size) or of a file system that cannot allocate ahead (ramfs). Mounting
+// needs root; Mounted() tells whether it worked, and Why() why not.
 class TTmpfsMount {
  public:
-  // Mounts a tmpfs of `size_bytes` on `directory`, which is created (mode 0755).
-  TTmpfsMount(const std::string& directory, std::size_t size_bytes);
+  // Mounts a tmpfs of `size_bytes` (or a ramfs, which has no size) on `directory`, which is
+  // created (mode 0755).
+  TTmpfsMount(const std::string& directory, std::size_t size_bytes, bool ramfs = false);
   ~TTmpfsMount();
   TTmpfsMount(const TTmpfsMount&) = delete;
   TTmpfsMount& operator=(const TTmpfsMount&) = delete;

@@ -1,7 +1,6 @@
-#include "conversion/removal_on_signal.h"
+#include "conversion/termination_signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,9 @@
 
 namespace splitta::conversion {
 namespace {
+
+constexpr int kTerminationSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM,
+                                       SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 constexpr int kSlots = 16;
 constexpr int kFree = -1;
@@ -26,8 +28,6 @@ struct TSlot {
 
 TSlot slots[kSlots];
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 extern "C" void RemoveListedEntries(int signal_number) {
   const int saved_errno = errno;
   for (TSlot& slot : slots) {
@@ -41,8 +41,8 @@ extern "C" void RemoveListedEntries(int signal_number) {
   errno = saved_errno;
 }
 
-void InstallHandlers() {
-  for (const int signal_number : kSignals) {
+void InstallRemovalHandlers() {
+  for (const int signal_number : kTerminationSignals) {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
       continue;
@@ -55,11 +55,19 @@ void InstallHandlers() {
   }
 }
 
+// The first signal that arrived while they were held back; 0 when none did.
+std::atomic<int> held_back_signal{0};
+
+extern "C" void HoldBack(int signal_number) {
+  int none = 0;
+  held_back_signal.compare_exchange_strong(none, signal_number);
+}
+
 }  // namespace
 
 TRemovalOnSignal::TRemovalOnSignal(int directory_fd, const std::string& name) {
   static std::once_flag installed;
-  std::call_once(installed, InstallHandlers);
+  std::call_once(installed, InstallRemovalHandlers);
   if (name.size() >= kNameSize) return;
   for (int index = 0; index < kSlots; ++index) {
     int expected = kFree;
@@ -74,6 +82,32 @@ TRemovalOnSignal::TRemovalOnSignal(int directory_fd, const std::string& name) {
 
 TRemovalOnSignal::~TRemovalOnSignal() {
   if (slot_ >= 0) slots[slot_].directory_fd.store(kFree, std::memory_order_release);
+}
+
+THeldBackTermination::THeldBackTermination() {
+  held_back_signal = 0;
+  struct sigaction hold {};
+  hold.sa_handler = HoldBack;
+  sigfillset(&hold.sa_mask);
+  hold.sa_flags = SA_RESTART;
+  for (const int signal_number : kTerminationSignals) {
+    TSaved& saved = saved_[saved_count_];
+    if (::sigaction(signal_number, nullptr, &saved.action) != 0 ||
+        saved.action.sa_handler == SIG_IGN || ::sigaction(signal_number, &hold, nullptr) != 0) {
+      continue;
+    }
+    saved.signal_number = signal_number;
+    ++saved_count_;
+  }
+}
+
+THeldBackTermination::~THeldBackTermination() {
+  for (int index = 0; index < saved_count_; ++index) {
+    ::sigaction(saved_[index].signal_number, &saved_[index].action, nullptr);
+  }
+  if (const int signal_number = held_back_signal.exchange(0); signal_number != 0) {
+    ::raise(signal_number);
+  }
 }
 
 }  // namespace splitta::conversion

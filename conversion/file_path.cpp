@@ -1,0 +1,40 @@
+#include "conversion/file_path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace splitta::conversion {
+namespace {
+
+// As many links as the kernel follows on one path.
+constexpr int kMostLinks = 40;
+
+}  // namespace
+
+TFilePlace SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+int FollowLinks(const std::string& path, TFilePlace& place) {
+  std::string current = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    place = SplitPath(current);
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(status.st_mode)) return 0;
+    std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
+    const ssize_t size = ::readlink(current.c_str(), target.data(), target.size());
+    if (size < 0) return errno;
+    if (static_cast<std::size_t>(size) >= target.size()) return ENAMETOOLONG;  // grew meanwhile
+    const std::string next(target.data(), static_cast<std::size_t>(size));
+    current = next.starts_with('/') ? next : place.directory + "/" + next;
+  }
+  return ELOOP;
+}
+
+}  // namespace splitta::conversion
