@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,16 +218,14 @@ TEST_F(OutputFileTest, DeepWorkingDirectoryStillReplacesUnderTheNameOnly) {
 
 TEST_F(OutputFileTest, NoDescriptorLeftForTheDirectoryFailsAndChangesNothing) {
   ASSERT_EQ(::link(path_.c_str(), (dir_ / "backup.txt").c_str()), 0);
-  const auto outcome = RunInChild([&] {
-    // Room for the file itself and not one descriptor more.
-    const int lowest_free = ::dup(0);
-    ::close(lowest_free);
-    const rlimit limit{static_cast<rlim_t>(lowest_free) + 1, static_cast<rlim_t>(lowest_free) + 1};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("cannot limit");
+  TInjectedFaults faults;
+  faults.FailDirectoryPlaces(EMFILE);
+  try {
     WriteResultText(path_, "new");
-    return std::string("written");
-  });
-  EXPECT_EQ(outcome.report, "exception: Too many open files");
+    ADD_FAILURE() << "the write must fail";
+  } catch (const TextFileError& error) {
+    EXPECT_STREQ(error.Text(), "Too many open files");
+  }
   EXPECT_EQ(ReadFileBytes(path_), kOld);
   EXPECT_EQ(ReadFileBytes(dir_ / "backup.txt"), kOld);
 }

@@ -1,4 +1,4 @@
-// Definitions of fsync and openat that take the place of the C library's in the executable
+// Definitions of fsync, open and openat that take the place of the C library's in the executable
 // that links this file, so that tests can make them fail on purpose.
 #include "tests/support/system_call_faults.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<int> fsync_error{0};
 std::atomic<bool> refuse_unnamed_files{false};
+std::atomic<int> directory_place_error{0};
 
 template <typename TFunction>
 TFunction* Next(const char* name) {
@@ -26,11 +27,14 @@ TFunction* Next(const char* name) {
 TInjectedFaults::~TInjectedFaults() {
   fsync_error = 0;
   refuse_unnamed_files = false;
+  directory_place_error = 0;
 }
 
 void TInjectedFaults::FailFsync(int errno_value) { fsync_error = errno_value; }
 
 void TInjectedFaults::RefuseUnnamedFiles() { refuse_unnamed_files = true; }
+
+void TInjectedFaults::FailDirectoryPlaces(int errno_value) { directory_place_error = errno_value; }
 
 }  // namespace splitta::testing
 
@@ -57,4 +61,21 @@ extern "C" int openat(int directory_fd, const char* path, int flags, ...) {
     return -1;
   }
   return next(directory_fd, path, flags, mode);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  static auto* const next = splitta::testing::Next<int(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  const int error = splitta::testing::directory_place_error.load();
+  if (error != 0 && (flags & O_PATH) != 0 && (flags & O_DIRECTORY) != 0) {
+    errno = error;
+    return -1;
+  }
+  return next(path, flags, mode);
 }

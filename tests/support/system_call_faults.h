@@ -3,7 +3,7 @@
 namespace splitta::testing {
 
 // Faults injected into the system calls of the test executable that links
-// system_call_faults.cpp: it defines fsync and openat itself, and they forward to the C
+// system_call_faults.cpp: it defines fsync, open and openat itself, and they forward to the C
 // library's unless told otherwise. Only for tests that run single-threaded or in a child.
 class TInjectedFaults {
  public:
@@ -17,6 +17,8 @@ class TInjectedFaults {
   void FailFsync(int errno_value);
   // openat refuses O_TMPFILE with EOPNOTSUPP, as file systems without nameless files do.
   void RefuseUnnamedFiles();
+  // open fails with this errno for a directory opened only as a place (O_PATH).
+  void FailDirectoryPlaces(int errno_value);
 };
 
 }  // namespace splitta::testing
