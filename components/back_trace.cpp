@@ -1,8 +1,9 @@
 #include "components/back_trace.h"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
+#include <elfutils/libdwfl.h>
 #include <execinfo.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,11 @@ struct FreeMemory {
   void operator()(char* memory) const noexcept { std::free(memory); }
 };
 
+struct DwflEnd {
+  void operator()(Dwfl* dwfl) const noexcept { dwfl_end(dwfl); }
+};
+using TDwflPtr = std::unique_ptr<Dwfl, DwflEnd>;
+
 // The C++ name behind a mangled one; C names and anything else come back unchanged.
 std::string Demangled(const char* name) {
   int status = 0;
@@ -25,7 +31,7 @@ std::string Demangled(const char* name) {
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(name);
 }
 
-std::string Hex(std::uintptr_t value) {
+std::string Hex(std::uintmax_t value) {
   constexpr const char* kDigits = "0123456789abcdef";
   std::string digits;
   do {
@@ -35,22 +41,61 @@ std::string Hex(std::uintptr_t value) {
   return "0x" + digits;
 }
 
-std::string FrameLine(int number, void* return_address) {
-  const auto address = reinterpret_cast<std::uintptr_t>(return_address);
+// Symbols and lines come only from the module files themselves. Separate debugging files are
+// not looked for: elfutils' standard search would also ask a debuginfod server named in the
+// environment, and a failure report must not wait for the network.
+int NoSeparateDebugInfo(Dwfl_Module* /*module*/, void** /*user_data*/, const char* /*name*/,
+                        Dwarf_Addr /*base*/, const char* /*file_name*/,
+                        const char* /*debug_link_file*/, GElf_Word /*debug_link_crc*/,
+                        char** /*debug_info_file_name*/) noexcept {
+  return -1;
+}
+
+// The modules (program and shared libraries) mapped into this process.
+TDwflPtr ReportOwnModules() {
+  static const Dwfl_Callbacks kCallbacks = {
+      .find_elf = dwfl_linux_proc_find_elf,
+      .find_debuginfo = NoSeparateDebugInfo,
+      .section_address = nullptr,
+      .debuginfo_path = nullptr,
+  };
+  TDwflPtr dwfl(dwfl_begin(&kCallbacks));
+  if (!dwfl) return nullptr;
+  dwfl_report_begin(dwfl.get());
+  const int failed = dwfl_linux_proc_report(dwfl.get(), getpid());
+  if (dwfl_report_end(dwfl.get(), nullptr, nullptr) != 0 || failed != 0) return nullptr;
+  return dwfl;
+}
+
+std::string FrameLine(Dwfl* dwfl, int number, std::uintptr_t return_address) {
   std::string line = "#" + std::to_string(number) + " ";
-  Dl_info info{};
-  // A return address can lie just past the end of its function when the call was the
-  // function's last instruction: the byte before it belongs to the caller for sure.
-  if (dladdr(reinterpret_cast<void*>(address - 1), &info) == 0 || info.dli_fname == nullptr) {
-    return line + "?? " + Hex(address);
+  // Each frame is known by its return address, which can lie just past the end of its
+  // function when the call was the function's last instruction: the byte before it belongs to
+  // the calling function for sure.
+  const Dwarf_Addr address = return_address - 1;
+  Dwfl_Module* module = dwfl != nullptr ? dwfl_addrmodule(dwfl, address) : nullptr;
+  if (module == nullptr) return line + "?? " + Hex(return_address);
+
+  Dwarf_Addr module_start = 0;
+  const char* module_name =
+      dwfl_module_info(module, nullptr, &module_start, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const std::string where = module_name != nullptr ? module_name : "??";
+  GElf_Off offset = 0;
+  GElf_Sym symbol{};
+  const char* function =
+      dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr);
+  if (function == nullptr)
+    return line + "?? in " + where + "+" + Hex(return_address - module_start);
+
+  line += Demangled(function) + "+" + Hex(offset + (return_address - address));
+  if (Dwfl_Line* source = dwfl_module_getsrc(module, address); source != nullptr) {
+    int line_number = 0;
+    if (const char* file =
+            dwfl_lineinfo(source, nullptr, &line_number, nullptr, nullptr, nullptr)) {
+      line += " at " + std::string(file) + ":" + std::to_string(line_number);
+    }
   }
-  if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
-    return line + Demangled(info.dli_sname) + "+" +
-           Hex(address - reinterpret_cast<std::uintptr_t>(info.dli_saddr)) + " in " +
-           info.dli_fname;
-  }
-  return line + "?? in " + info.dli_fname + "+" +
-         Hex(address - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+  return line + " in " + where;
 }
 
 }  // namespace
@@ -59,9 +104,11 @@ std::string BackTrace() {
   constexpr int kMaxFrames = 64;
   std::array<void*, kMaxFrames> frames{};
   const int count = backtrace(frames.data(), kMaxFrames);
+  const TDwflPtr dwfl = ReportOwnModules();
   std::string text;
   for (int frame = 1; frame < count; ++frame) {
-    text += FrameLine(frame - 1, frames[static_cast<std::size_t>(frame)]);
+    text += FrameLine(dwfl.get(), frame - 1,
+                      reinterpret_cast<std::uintptr_t>(frames[static_cast<std::size_t>(frame)]));
     text += '\n';
   }
   return text;

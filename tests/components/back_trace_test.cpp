@@ -2,7 +2,9 @@
 #include "components/back_trace.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -27,10 +29,16 @@ namespace splitta::components::back_trace_probe {
 namespace splitta::components {
 namespace {
 
+constexpr int kUnexportedFirstLine = __LINE__ + 1;
 [[gnu::noinline]] std::string TraceFromUnexportedFunction() {
   std::string trace = BackTrace();
   asm volatile("" ::: "memory");
   return trace;
+}
+constexpr int kUnexportedLastLine = __LINE__ - 1;
+
+void TraceFromSignalHandler(GtkButton* /*button*/, gpointer trace) noexcept {
+  *static_cast<std::string*>(trace) = BackTrace();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -60,13 +68,39 @@ TEST(BackTraceTest, NamesOurFunctionsDemangledOneFramePerLine) {
   }
 }
 
-TEST(BackTraceTest, FrameWithoutAnExportedNameGivesTheOffsetInItsModule) {
+TEST(BackTraceTest, NamesFunctionsTheProgramDoesNotExportWithTheirSourceLine) {
   const std::vector<std::string> lines = Lines(TraceFromUnexportedFunction());
   ASSERT_FALSE(lines.empty());
-  // No neighbouring name is borrowed for it: the offset is what addr2line needs.
-  EXPECT_TRUE(
-      std::regex_match(lines[0], std::regex(R"(#0 \?\? in .*components_tests\+0x[0-9a-f]+)")))
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(
+      lines[0], match,
+      std::regex(R"(#0 splitta::components::\(anonymous namespace\)::)"
+                 R"(TraceFromUnexportedFunction\(\)\+0x[0-9a-f]+ at )"
+                 R"(/.*/tests/components/back_trace_test\.cpp:(\d+) in /.*components_tests)")))
       << lines[0];
+  // The optimiser may give the call the line of any statement of the function.
+  EXPECT_GE(std::stoi(match[1]), kUnexportedFirstLine);
+  EXPECT_LE(std::stoi(match[1]), kUnexportedLastLine);
+}
+
+TEST(BackTraceTest, FrameWithoutANameGivesTheOffsetInItsModule) {
+  // GObject emits signals through functions of its own that its library does not export.
+  std::string trace;
+  GtkWidget* button = gtk_button_new();
+  g_object_ref_sink(button);
+  g_signal_connect(button, "clicked", G_CALLBACK(TraceFromSignalHandler), &trace);
+  gtk_button_clicked(GTK_BUTTON(button));
+  g_object_unref(button);
+  const std::vector<std::string> lines = Lines(trace);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(
+      lines[0].starts_with("#0 splitta::components::(anonymous namespace)::"
+                           "TraceFromSignalHandler(_GtkButton*, void*)+0x"))
+      << lines[0];
+  const std::regex unnamed(R"(#\d+ \?\? in /\S*libgobject-2\.0\.so\S*\+0x[0-9a-f]+)");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return std::regex_match(line, unnamed);
+  })) << trace;
 }
 
 }  // namespace
