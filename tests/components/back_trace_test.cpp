@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +48,20 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// What follows `prefix` in `line` up to the next blank or the end; nothing when the line does
+// not hold the prefix.
+std::optional<std::string> After(const std::string& line, const std::string& prefix) {
+  const std::size_t begin = line.find(prefix);
+  if (begin == std::string::npos) return std::nullopt;
+  const std::size_t from = begin + prefix.size();
+  return line.substr(from, line.find(' ', from) - from);
+}
+
+bool IsHexNumber(const std::string& text) {
+  return text.size() > 2 && text.starts_with("0x") &&
+         text.find_first_not_of("0123456789abcdef", 2) == std::string::npos;
+}
+
 TEST(BackTraceTest, NamesOurFunctionsDemangledOneFramePerLine) {
   std::string trace;
   back_trace_probe::TraceFromNamedFunction(2, trace);
@@ -60,27 +74,25 @@ TEST(BackTraceTest, NamesOurFunctionsDemangledOneFramePerLine) {
         " splitta::components::back_trace_probe::TraceFromNamedFunction(int, "))
         << lines[frame];
   }
-  const std::regex frame_line(R"(#(\d+) .+ in .+)");
   for (std::size_t frame = 0; frame < lines.size(); ++frame) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[frame], match, frame_line)) << lines[frame];
-    EXPECT_EQ(match[1], std::to_string(frame));
+    EXPECT_TRUE(lines[frame].starts_with("#" + std::to_string(frame) + " ")) << lines[frame];
+    EXPECT_NE(lines[frame].find(" in /"), std::string::npos) << lines[frame];
   }
 }
 
 TEST(BackTraceTest, NamesFunctionsTheProgramDoesNotExportWithTheirSourceLine) {
   const std::vector<std::string> lines = Lines(TraceFromUnexportedFunction());
   ASSERT_FALSE(lines.empty());
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(
-      lines[0], match,
-      std::regex(R"(#0 splitta::components::\(anonymous namespace\)::)"
-                 R"(TraceFromUnexportedFunction\(\)\+0x[0-9a-f]+ at )"
-                 R"(/.*/tests/components/back_trace_test\.cpp:(\d+) in /.*components_tests)")))
-      << lines[0];
+  const std::string& line = lines[0];
+  const auto offset =
+      After(line, "#0 splitta::components::(anonymous namespace)::TraceFromUnexportedFunction()+");
+  ASSERT_TRUE(offset && IsHexNumber(*offset)) << line;
+  const auto source_line = After(line, "/tests/components/back_trace_test.cpp:");
+  ASSERT_TRUE(source_line) << line;
   // The optimiser may give the call the line of any statement of the function.
-  EXPECT_GE(std::stoi(match[1]), kUnexportedFirstLine);
-  EXPECT_LE(std::stoi(match[1]), kUnexportedLastLine);
+  EXPECT_GE(std::stoi(*source_line), kUnexportedFirstLine) << line;
+  EXPECT_LE(std::stoi(*source_line), kUnexportedLastLine) << line;
+  EXPECT_TRUE(line.ends_with("components_tests")) << line;
 }
 
 TEST(BackTraceTest, FrameWithoutANameGivesTheOffsetInItsModule) {
@@ -97,10 +109,13 @@ TEST(BackTraceTest, FrameWithoutANameGivesTheOffsetInItsModule) {
       lines[0].starts_with("#0 splitta::components::(anonymous namespace)::"
                            "TraceFromSignalHandler(_GtkButton*, void*)+0x"))
       << lines[0];
-  const std::regex unnamed(R"(#\d+ \?\? in /\S*libgobject-2\.0\.so\S*\+0x[0-9a-f]+)");
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return std::regex_match(line, unnamed);
-  })) << trace;
+  // "#N ?? in /usr/lib/.../libgobject-2.0.so.0+0x29076"
+  const bool unnamed_frame_found = std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+    const auto module_and_offset = After(line, " ?? in /");
+    return module_and_offset && module_and_offset->find("libgobject-2.0.so") != std::string::npos &&
+           IsHexNumber(module_and_offset->substr(module_and_offset->rfind('+') + 1));
+  });
+  EXPECT_TRUE(unnamed_frame_found) << trace;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "tests/support/dark_theme.h"
 
+#include <string_view>
+
 namespace splitta::testing {
 
 namespace {
 
 constexpr const char* kWindowName = "splitta-dark-theme";
 
+// The style, and the widgets it is for: everything inside a toplevel named kWindowName.
 constexpr const char* kDarkGtkrc = R"(
 style "splitta-test-dark" {
   fg[NORMAL] = "#e0e0e0"
@@ -23,6 +26,7 @@ style "splitta-test-dark" {
 }
 widget "splitta-dark-theme*" style "splitta-test-dark"
 )";
+static_assert(std::string_view(kDarkGtkrc).find(kWindowName) != std::string_view::npos);
 
 }  // namespace
 
