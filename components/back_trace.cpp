@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace splitta::components {
 
@@ -67,14 +68,17 @@ TDwflPtr ReportOwnModules() {
   return dwfl;
 }
 
-std::string FrameLine(Dwfl* dwfl, int number, std::uintptr_t return_address) {
-  std::string line = "#" + std::to_string(number) + " ";
-  // Each frame is known by its return address, which can lie just past the end of its
-  // function when the call was the function's last instruction: the byte before it belongs to
-  // the calling function for sure.
+// One frame, known by its return address: "name+offset at file:line in module", or
+// "?? in module+offset". Sets `function_start` to the address of the frame's function, or to 0
+// when the function is not known.
+std::string DescribeFrame(Dwfl* dwfl, std::uintptr_t return_address,
+                          std::uintptr_t& function_start) {
+  function_start = 0;
+  // A return address can lie just past the end of its function when the call was the
+  // function's last instruction: the byte before it belongs to the calling function for sure.
   const Dwarf_Addr address = return_address - 1;
   Dwfl_Module* module = dwfl != nullptr ? dwfl_addrmodule(dwfl, address) : nullptr;
-  if (module == nullptr) return line + "?? " + Hex(return_address);
+  if (module == nullptr) return "?? " + Hex(return_address);
 
   Dwarf_Addr module_start = 0;
   const char* module_name =
@@ -84,18 +88,18 @@ std::string FrameLine(Dwfl* dwfl, int number, std::uintptr_t return_address) {
   GElf_Sym symbol{};
   const char* function =
       dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr);
-  if (function == nullptr)
-    return line + "?? in " + where + "+" + Hex(return_address - module_start);
+  if (function == nullptr) return "?? in " + where + "+" + Hex(return_address - module_start);
 
-  line += Demangled(function) + "+" + Hex(offset + (return_address - address));
+  function_start = address - offset;
+  std::string text = Demangled(function) + "+" + Hex(return_address - function_start);
   if (Dwfl_Line* source = dwfl_module_getsrc(module, address); source != nullptr) {
     int line_number = 0;
     if (const char* file =
             dwfl_lineinfo(source, nullptr, &line_number, nullptr, nullptr, nullptr)) {
-      line += " at " + std::string(file) + ":" + std::to_string(line_number);
+      text += " at " + std::string(file) + ":" + std::to_string(line_number);
     }
   }
-  return line + " in " + where;
+  return text + " in " + where;
 }
 
 }  // namespace
@@ -103,13 +107,22 @@ std::string FrameLine(Dwfl* dwfl, int number, std::uintptr_t return_address) {
 std::string BackTrace() {
   constexpr int kMaxFrames = 64;
   std::array<void*, kMaxFrames> frames{};
-  const int count = backtrace(frames.data(), kMaxFrames);
+  const auto count = static_cast<std::size_t>(backtrace(frames.data(), kMaxFrames));
   const TDwflPtr dwfl = ReportOwnModules();
+  // The trace starts below this function's own frame. Which frame that is depends on what
+  // stands between it and the C library's walker (a sanitizer puts a frame of its own there).
+  const auto self = reinterpret_cast<std::uintptr_t>(&BackTrace);
+  std::vector<std::string> described;
+  std::size_t first = 0;
+  for (std::size_t frame = 0; frame < count; ++frame) {
+    std::uintptr_t function_start = 0;
+    described.push_back(
+        DescribeFrame(dwfl.get(), reinterpret_cast<std::uintptr_t>(frames[frame]), function_start));
+    if (function_start == self && first == 0) first = frame + 1;
+  }
   std::string text;
-  for (int frame = 1; frame < count; ++frame) {
-    text += FrameLine(dwfl.get(), frame - 1,
-                      reinterpret_cast<std::uintptr_t>(frames[static_cast<std::size_t>(frame)]));
-    text += '\n';
+  for (std::size_t frame = first; frame < count; ++frame) {
+    text += "#" + std::to_string(frame - first) + " " + described[frame] + "\n";
   }
   return text;
 }
