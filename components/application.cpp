@@ -1,7 +1,5 @@
 #include "components/application.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -59,11 +57,12 @@ bool QueuedEventWaiting() {
   return true;
 }
 
-void WriteLine(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
+void WriteText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }
+
+void WriteLine(const std::string& line) { WriteText(line + "\n"); }
 
 }  // namespace
 
@@ -150,7 +149,7 @@ void TApplication::HandleException(std::exception_ptr failure) {
 
   const std::string message = FailureMessage(failure);
   WriteLine("Unhandled failure: " + message);
-  WriteBackTrace(STDOUT_FILENO);
+  WriteText(BackTrace());
   if (terminated_) {
     WriteLine("The program is ending, so the failure is not shown: " + message);
     return;

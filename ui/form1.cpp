@@ -12,6 +12,7 @@ TForm1::TForm1(std::string_view design_text) try {
   Form1 = this;
   components::LoadDesign(*this, design_text, PublishedHandlers());
   FindControls();
+  SetUpKeyboardPath();
   DoCreate();
 } catch (...) {
   Form1 = nullptr;
@@ -43,6 +44,16 @@ void TForm1::FindControls() {
   RadioButton2 = &ControlNamed<components::TRadioButton>("RadioButton2");
   RadioButton3 = &ControlNamed<components::TRadioButton>("RadioButton3");
   RadioGroup1 = &ControlNamed<components::TRadioGroup>("RadioGroup1");
+}
+
+void TForm1::SetUpKeyboardPath() {
+  // Convert would read standard input with both fields empty: the focus starts in the field
+  // to fill first, not on the button.
+  Edit1->SetFocus();
+  Edit1->SetOnActivate([this](components::TComponent* /*sender*/) { Edit2->SetFocus(); });
+  // Enter in the last field is a click on convert: the same handler with the same guard
+  // against a second run, also when pressed while a run handles events.
+  Edit2->SetOnActivate([this](components::TComponent* /*sender*/) { Button1->Click(); });
 }
 
 void TForm1::FormCreate(components::TComponent* /*sender*/) { ElapsedSeconds = 0; }

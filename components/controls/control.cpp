@@ -1,8 +1,11 @@
 #include "components/controls/control.h"
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "components/controls/container.h"
+#include "components/controls/text_colors.h"
 
 namespace splitta::components {
 
@@ -12,10 +15,49 @@ struct PangoFontDescriptionFree {
   void operator()(PangoFontDescription* font) const noexcept { pango_font_description_free(font); }
 };
 
+using TFontPtr = std::unique_ptr<PangoFontDescription, PangoFontDescriptionFree>;
+
+constexpr GtkStateType kStates[] = {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT,
+                                    GTK_STATE_SELECTED, GTK_STATE_INSENSITIVE};
+
 GdkColor ToGdkColor(const TColor& color) {
   // GDK colour channels are 16 bits wide: 0xFF becomes 0xFFFF.
   return GdkColor{0, static_cast<guint16>(color.Red * 257), static_cast<guint16>(color.Green * 257),
                   static_cast<guint16>(color.Blue * 257)};
+}
+
+// The text colours of every state; none gives the theme's back.
+void ModifyTextColors(GtkWidget* widget, const std::optional<TTextColors>& colors) {
+  for (GtkStateType state : kStates) {
+    if (!colors) {
+      gtk_widget_modify_fg(widget, state, nullptr);
+      continue;
+    }
+    const GdkColor color =
+        ToGdkColor(state == GTK_STATE_INSENSITIVE ? colors->Disabled : colors->Enabled);
+    gtk_widget_modify_fg(widget, state, &color);
+  }
+}
+
+// Text colours to match a background colour of the control's own; none without one.
+std::optional<TTextColors> TextColorsFor(const TOptionalColor& color, bool parent_color) {
+  if (!color || parent_color) return std::nullopt;
+  return TextColorsOn(*color);
+}
+
+// A font of characters |font_height| pixels high; none (the parent's) when 0.
+TFontPtr FontFor(int font_height, bool parent_font) {
+  if (parent_font || font_height == 0) return nullptr;
+  TFontPtr font(pango_font_description_new());
+  pango_font_description_set_absolute_size(font.get(), std::abs(font_height) * PANGO_SCALE);
+  return font;
+}
+
+// The label a button or radio button draws its caption in, or null.
+GtkWidget* CaptionLabelOf(GtkWidget* widget) {
+  if (!GTK_IS_BUTTON(widget)) return nullptr;
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+  return GTK_IS_LABEL(child) ? child : nullptr;
 }
 
 }  // namespace
@@ -84,14 +126,18 @@ void TControl::SetParentColor(bool parent_color) {
 }
 
 void TControl::ApplyColor() {
-  for (GtkStateType state : {GTK_STATE_NORMAL, GTK_STATE_PRELIGHT, GTK_STATE_ACTIVE}) {
-    if (color_ && !parent_color_) {
+  const bool own_color = color_ && !parent_color_;
+  for (GtkStateType state : kStates) {
+    if (own_color) {
       const GdkColor color = ToGdkColor(*color_);
       gtk_widget_modify_bg(Widget(), state, &color);
     } else {
       gtk_widget_modify_bg(Widget(), state, nullptr);
     }
   }
+  // The widget's own text colour draws its focus mark.
+  ModifyTextColors(Widget(), TextColorsFor(color_, parent_color_));
+  StyleCaptionLabel();
 }
 
 void TControl::SetFontHeight(int font_height) {
@@ -106,18 +152,15 @@ void TControl::SetParentFont(bool parent_font) {
 }
 
 void TControl::ApplyFont() {
-  std::unique_ptr<PangoFontDescription, PangoFontDescriptionFree> font;
-  if (!parent_font_ && font_height_ != 0) {
-    font.reset(pango_font_description_new());
-    pango_font_description_set_absolute_size(font.get(), std::abs(font_height_) * PANGO_SCALE);
-  }
-  gtk_widget_modify_font(Widget(), font.get());
-  // A button or frame draws its text in a child label.
-  if (GTK_IS_BIN(Widget())) {
-    if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(Widget())); GTK_IS_LABEL(child)) {
-      gtk_widget_modify_font(child, font.get());
-    }
-  }
+  gtk_widget_modify_font(Widget(), FontFor(font_height_, parent_font_).get());
+  StyleCaptionLabel();
+}
+
+void TControl::StyleCaptionLabel() {
+  GtkWidget* label = CaptionLabelOf(Widget());
+  if (label == nullptr) return;
+  ModifyTextColors(label, TextColorsFor(color_, parent_color_));
+  gtk_widget_modify_font(label, FontFor(font_height_, parent_font_).get());
 }
 
 void TControl::SetFocus() {
@@ -125,8 +168,28 @@ void TControl::SetFocus() {
   gtk_widget_grab_focus(Widget());
 }
 
+std::string TControl::AccessibleName() const {
+  const char* name = atk_object_get_name(gtk_widget_get_accessible(Widget()));
+  return name != nullptr ? name : "";
+}
+
 void TControl::SetAccessibleName(std::string_view name) {
+  own_accessible_name_ = true;
   atk_object_set_name(gtk_widget_get_accessible(Widget()), std::string(name).c_str());
+}
+
+void TControl::SetImpliedAccessibleName(std::string_view name) {
+  if (own_accessible_name_) return;
+  atk_object_set_name(gtk_widget_get_accessible(Widget()), std::string(name).c_str());
+}
+
+std::string TControl::AccessibleDescription() const {
+  const char* description = atk_object_get_description(gtk_widget_get_accessible(Widget()));
+  return description != nullptr ? description : "";
+}
+
+void TControl::SetAccessibleDescription(std::string_view description) {
+  atk_object_set_description(gtk_widget_get_accessible(Widget()), std::string(description).c_str());
 }
 
 bool TControl::ApplyProperty(std::string_view property, std::string_view value) {
@@ -152,6 +215,10 @@ bool TControl::ApplyProperty(std::string_view property, std::string_view value) 
     SetFontHeight(ParseInteger(value));
   } else if (property == "ParentFont") {
     SetParentFont(ParseBoolean(value));
+  } else if (property == "AccessibleName") {
+    SetAccessibleName(value);
+  } else if (property == "AccessibleDescription") {
+    SetAccessibleDescription(value);
   } else {
     return TComponent::ApplyProperty(property, value);
   }
@@ -161,7 +228,8 @@ bool TControl::ApplyProperty(std::string_view property, std::string_view value) 
 void TCaptionedControl::SetCaption(std::string_view caption) {
   caption_ = caption;
   ShowCaption(caption_);
-  SetAccessibleName(caption_);
+  StyleCaptionLabel();
+  SetImpliedAccessibleName(caption_);
 }
 
 bool TCaptionedControl::ApplyProperty(std::string_view property, std::string_view value) {

@@ -18,7 +18,8 @@ class TContainer;
 // the object stays valid after the window has been destroyed.
 //
 // Stored properties: Left, Top, Width, Height (0 means the widget's natural size), Visible,
-// TabOrder, TabStop, Color, ParentColor, Font.Height, ParentFont.
+// TabOrder, TabStop, Color, ParentColor, Font.Height, ParentFont, AccessibleName,
+// AccessibleDescription.
 class TControl : public TComponent {
  public:
   ~TControl() override = default;
@@ -49,7 +50,9 @@ class TControl : public TComponent {
   bool TabStop() const { return tab_stop_; }
   void SetTabStop(bool tab_stop);
 
-  // Background colour for the normal, highlighted and pressed states; none follows the theme.
+  // Background colour in every state; none follows the theme. A control with a colour of its
+  // own draws its text (and its focus mark) in black or white to match, not in the theme's
+  // text colour.
   const TOptionalColor& Color() const { return color_; }
   void SetColor(TOptionalColor color);
   bool ParentColor() const { return parent_color_; }
@@ -64,14 +67,25 @@ class TControl : public TComponent {
   // Gives the control the keyboard focus, also when it is no tab stop.
   void SetFocus();
 
+  // What a screen reader says for the control. A name of its own wins over the one the control
+  // takes from its caption or from the label that names it.
+  std::string AccessibleName() const;
+  void SetAccessibleName(std::string_view name);
+  std::string AccessibleDescription() const;
+  void SetAccessibleDescription(std::string_view description);
+
   bool ApplyProperty(std::string_view property, std::string_view value) override;
 
  protected:
   // Adopts a new widget (sinking its floating reference).
   TControl(GtkWidget* widget, bool tab_stop);
 
-  // The name a screen reader gives the control.
-  void SetAccessibleName(std::string_view name);
+  // The name the control takes from its caption or label, unless it has a name of its own.
+  void SetImpliedAccessibleName(std::string_view name);
+
+  // A button draws its caption in a child label, which the toolkit replaces whenever the
+  // caption changes: the new one must get the control's text colours and font again.
+  void StyleCaptionLabel();
 
   // Controls that size themselves to their content ignore the stored Width and Height.
   virtual bool SizesItself() const { return false; }
@@ -96,9 +110,11 @@ class TControl : public TComponent {
   bool parent_color_ = true;
   int font_height_ = 0;
   bool parent_font_ = true;
+  bool own_accessible_name_ = false;
 };
 
-// A control that shows a caption; the caption is also its accessible name.
+// A control that shows a caption; the caption is also its accessible name unless it has one
+// of its own.
 class TCaptionedControl : public TControl {
  public:
   const std::string& Caption() const { return caption_; }

@@ -23,6 +23,14 @@ TEdit::TEdit() : TControl(gtk_entry_new(), true) {
   gtk_drag_dest_set_target_list(Widget(), targets);
   gtk_target_list_unref(targets);
   g_signal_connect(Widget(), "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
+  g_signal_connect(Widget(), "activate", G_CALLBACK(OnActivated), this);
+}
+
+void TEdit::OnActivated(GtkEntry* /*entry*/, gpointer self) noexcept {
+  GuardCallback([self] {
+    auto* edit = static_cast<TEdit*>(self);
+    if (edit->on_activate_) edit->on_activate_(edit);
+  });
 }
 
 std::string TEdit::Text() const { return gtk_entry_get_text(GTK_ENTRY(Widget())); }

@@ -197,8 +197,14 @@ TEST_F(ApplicationTest, FailureInAHandlerIsReportedOnStdoutAndInTheDialogThenThe
   EXPECT_TRUE(after_failure_ran);
   const auto line = out.find("File not found\n");
   ASSERT_NE(line, std::string::npos) << out;
-  // The back trace follows the line: backtrace_symbols_fd writes "[0x...]" for each frame.
-  EXPECT_NE(out.find("[0x", line), std::string::npos) << out;
+  // The back trace follows the line and names our functions that passed the failure on.
+  const std::string trace = out.substr(line + std::string("File not found\n").size());
+  EXPECT_TRUE(trace.starts_with("#0 ")) << out;
+  for (const char* function : {"splitta::components::HandleCallbackFailure(std::__exception_ptr::"
+                               "exception_ptr)+0x",
+                               "splitta::components::TApplication::Run(_GtkWindow*)+0x"}) {
+    EXPECT_NE(trace.find(function), std::string::npos) << function << " in\n" << out;
+  }
 }
 
 TEST_F(ApplicationTest, FailureAfterTerminateIsWrittenInsteadOfShown) {

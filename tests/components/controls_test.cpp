@@ -1,16 +1,21 @@
 // Controls built by code inside a form, checked against the GTK widgets they drive.
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "components/controls/button.h"
+#include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/controls/progress_bar.h"
 #include "components/controls/radio_button.h"
 #include "components/controls/radio_group.h"
+#include "components/controls/text_colors.h"
 #include "components/form.h"
+#include "tests/support/dark_theme.h"
 #include "tests/support/gtk_events.h"
+#include "tests/support/message_box_probe.h"
 
 namespace splitta::components {
 namespace {
@@ -131,22 +136,127 @@ TEST_F(ControlsTest, ProgressBarDrawsBlocksUnlessSmooth) {
   EXPECT_EQ(style, GTK_PROGRESS_CONTINUOUS);
 }
 
+constexpr GtkStateType kAllStates[] = {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT,
+                                       GTK_STATE_SELECTED, GTK_STATE_INSENSITIVE};
+
+TColor ToColor(const GdkColor& color) {
+  return {static_cast<std::uint8_t>(color.red >> 8), static_cast<std::uint8_t>(color.green >> 8),
+          static_cast<std::uint8_t>(color.blue >> 8)};
+}
+
+// The label a button draws its caption in.
+GtkWidget* CaptionLabel(const TButton& button) {
+  return gtk_bin_get_child(GTK_BIN(button.Widget()));
+}
+
 TEST_F(ControlsTest, ColorPaintsTheButtonInEveryStateUntilParentColorReturns) {
   auto& button = Add<TButton>(form_, 0, 0, 75, 25);
+  button.SetCaption("go");
   button.SetColor(TColor{0, 255, 0});
   GtkRcStyle* style = gtk_widget_get_modifier_style(button.Widget());
-  for (GtkStateType state : {GTK_STATE_NORMAL, GTK_STATE_PRELIGHT, GTK_STATE_ACTIVE}) {
+  for (GtkStateType state : kAllStates) {
     SCOPED_TRACE(state);
     EXPECT_TRUE(style->color_flags[state] & GTK_RC_BG);
     EXPECT_EQ(style->bg[state].red, 0);
     EXPECT_EQ(style->bg[state].green, 0xFFFF);
     EXPECT_EQ(style->bg[state].blue, 0);
+    EXPECT_TRUE(style->color_flags[state] & GTK_RC_FG);
   }
   EXPECT_FALSE(button.ParentColor());
 
   button.SetParentColor(true);
   style = gtk_widget_get_modifier_style(button.Widget());
-  EXPECT_FALSE(style->color_flags[GTK_STATE_NORMAL] & GTK_RC_BG);
+  GtkRcStyle* label_style = gtk_widget_get_modifier_style(CaptionLabel(button));
+  for (GtkStateType state : kAllStates) {
+    SCOPED_TRACE(state);
+    EXPECT_FALSE(style->color_flags[state] & (GTK_RC_BG | GTK_RC_FG));
+    EXPECT_FALSE(label_style->color_flags[state] & GTK_RC_FG);
+  }
+}
+
+// Under a theme with light text the caption of a lime button must not take the theme's text
+// colour. Read back from the styles GTK resolved for the widgets, in the state each is in.
+TEST_F(ControlsTest, CaptionOnAColourOfItsOwnStaysReadableUnderADarkTheme) {
+  const TColor lime{0, 255, 0};
+  auto& button = Add<TButton>(form_, 0, 0, 75, 25);
+  button.SetCaption("convert");
+  button.SetColor(lime);
+  auto& plain = Add<TButton>(form_, 0, 30, 40, 25);
+  plain.SetCaption("?");
+  testing::UseDarkTheme(GTK_WIDGET(form_.Window()));
+  Show();
+  // The theme reaches the window: a button without a colour shows light text on dark grey.
+  EXPECT_EQ(ToColor(gtk_widget_get_style(CaptionLabel(plain))->fg[GTK_STATE_NORMAL]),
+            (TColor{0xE0, 0xE0, 0xE0}));
+  // The toolkit puts a new caption into a new label, which must get the colours as well.
+  button.SetCaption("again");
+
+  auto check_state = [&](GtkStateType state) {
+    SCOPED_TRACE(state);
+    GtkWidget* label = CaptionLabel(button);
+    ASSERT_EQ(gtk_widget_get_state(button.Widget()), state);
+    ASSERT_EQ(gtk_widget_get_state(label), state);
+    const TColor background = ToColor(gtk_widget_get_style(button.Widget())->bg[state]);
+    const TColor text = ToColor(gtk_widget_get_style(label)->fg[state]);
+    // The focus mark is drawn in the button's own text colour.
+    const TColor focus_mark = ToColor(gtk_widget_get_style(button.Widget())->fg[state]);
+    EXPECT_EQ(background, lime);
+    EXPECT_LT(RelativeLuminance(text), 0.2) << "dark text";
+    EXPECT_GE(ContrastRatio(text, background), 4.5);
+    EXPECT_GE(ContrastRatio(focus_mark, background), 4.5);
+  };
+  for (GtkStateType state :
+       {GTK_STATE_NORMAL, GTK_STATE_PRELIGHT, GTK_STATE_ACTIVE, GTK_STATE_SELECTED}) {
+    gtk_widget_set_state(button.Widget(), state);
+    check_state(state);
+  }
+  gtk_widget_set_state(button.Widget(), GTK_STATE_NORMAL);
+  button.SetEnabled(false);
+  check_state(GTK_STATE_INSENSITIVE);
+  // Disabled text differs from enabled text, so the state can be seen.
+  EXPECT_NE(ToColor(gtk_widget_get_style(CaptionLabel(button))->fg[GTK_STATE_INSENSITIVE]),
+            ToColor(gtk_widget_get_style(CaptionLabel(button))->fg[GTK_STATE_NORMAL]));
+}
+
+TEST_F(ControlsTest, AccessibleNameOfItsOwnWinsOverCaptionAndLabel) {
+  auto& button = Add<TButton>(form_, 0, 0, 40, 25);
+  button.SetCaption("?");
+  EXPECT_EQ(button.AccessibleName(), "?");
+  button.SetAccessibleName("About");
+  button.SetCaption("!");
+  EXPECT_EQ(button.AccessibleName(), "About");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button.Widget())), "!");
+
+  auto& field = Add<TEdit>(form_, 0, 30, 100, 25);
+  field.SetAccessibleName("Path");
+  auto& label = Add<TLabel>(form_, 0, 60, 0, 0);
+  label.SetCaption("File");
+  label.SetFocusControl(field);
+  EXPECT_EQ(field.AccessibleName(), "Path");
+
+  auto& time = Add<TLabel>(form_, 0, 90, 0, 0);
+  time.SetAccessibleDescription("Run time");
+  time.SetCaption("1m 5s");
+  EXPECT_EQ(time.AccessibleName(), "1m 5s");
+  EXPECT_EQ(time.AccessibleDescription(), "Run time");
+  EXPECT_STREQ(atk_object_get_description(gtk_widget_get_accessible(time.Widget())), "Run time");
+}
+
+TEST_F(ControlsTest, EnterInAFieldRunsItsOnActivate) {
+  auto& field = Add<TEdit>(form_, 0, 0, 100, 25);
+  auto& other = Add<TEdit>(form_, 0, 30, 100, 25);
+  std::vector<TComponent*> activated_by;
+  field.SetOnActivate([&](TComponent* sender) { activated_by.push_back(sender); });
+  Show();
+  other.SetFocus();
+  testing::SendKey(GTK_WIDGET(form_.Window()), GDK_Return);
+  testing::PumpPendingEvents();
+  EXPECT_TRUE(activated_by.empty()) << "Enter in another field";
+  field.SetFocus();
+  testing::SendKey(GTK_WIDGET(form_.Window()), GDK_Return);
+  testing::SendKey(GTK_WIDGET(form_.Window()), GDK_KP_Enter);
+  ASSERT_TRUE(testing::PumpEventsUntil([&] { return activated_by.size() == 2; }));
+  EXPECT_EQ(activated_by[0], &field);
 }
 
 TEST_F(ControlsTest, FontHeightIsTheCharacterHeightInPixels) {

@@ -101,6 +101,8 @@ Parent=Main
 Min=5
 Max=3
 Smooth=True
+AccessibleName=Copy progress
+AccessibleDescription=How much is copied
 )";
 
 class DesignLoaderTest : public ::testing::Test {
@@ -164,6 +166,8 @@ TEST_F(DesignLoaderTest, AppliesStoredPropertiesAndKeepsDefaults) {
   EXPECT_EQ(bar.Step(), 10);  // not stored: default
   EXPECT_TRUE(bar.Smooth());
   EXPECT_FALSE(bar.TabStop());
+  EXPECT_EQ(bar.AccessibleName(), "Copy progress");
+  EXPECT_EQ(bar.AccessibleDescription(), "How much is copied");
 
   EXPECT_TRUE(form_.ControlNamed<TRadioButton>("Second").Checked());
   EXPECT_FALSE(form_.ControlNamed<TRadioButton>("First").Checked());

@@ -24,8 +24,7 @@ def main(executable, sample, out_dir):
         window.answer(box, "OK")
         wait_for(lambda: not window.dialogs(), 30, "the box to close")
         window.screenshot(screenshot)
-        window.close_window()
-        status = window.wait_exit()
+        status = window.close_and_wait_exit()
     finally:
         window.kill()
     print("output:    ", output)

@@ -4,9 +4,11 @@ types; AT-SPI (the interface screen readers use) tells where controls are and wh
 Must run inside a D-Bus session (dbus-run-session) on an X display; see run_e2e.
 """
 import os
+import struct
 import subprocess
 import tempfile
 import time
+import zlib
 
 import pyatspi
 from Xlib import X, display as xdisplay, protocol
@@ -42,6 +44,26 @@ def _accessibility_bus_ready():
         return pyatspi.Registry.getDesktop(0).childCount >= 0
     except Exception:  # not up yet
         return False
+
+
+def _write_png(path, width, height, bgrx):
+    """Writes pixels of 4 bytes each (blue, green, red, unused) as an RGB PNG file."""
+    stride = width * 4
+    rows = bytearray()
+    for y in range(height):
+        row = bgrx[y * stride:(y + 1) * stride]
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+        rows += b"\0" + rgb  # filter type 0: the row as it is
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + \
+            struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
 
 
 class SplittaWindow:
@@ -158,6 +180,16 @@ class SplittaWindow:
     def press(self, *keys):
         _xdotool("key", *keys)
 
+    def focus_window(self):
+        """Gives the main window the keyboard, as a window manager does for a new window."""
+        subprocess.run(["timeout", "30", "xdotool", "windowfocus", "--sync", str(self.window_id)],
+                       check=True)
+
+    @staticmethod
+    def type_text(text):
+        """Types into whatever has the keyboard focus."""
+        _xdotool("type", "--delay", "2", text)
+
     def answer(self, dialog, button_name):
         """Clicks the named button of a box with the pointer."""
         for button in self.buttons(dialog):
@@ -178,6 +210,22 @@ class SplittaWindow:
         connection.flush()
         connection.close()
 
+    def close_and_wait_exit(self, timeout=60.0):
+        """Closes the main window and waits for the program to end; returns its status.
+
+        The request is repeated every few seconds until the program ends, as a user would press
+        the close button again: on a busy machine a single request was seen to go missing before
+        it reached the program (it never arrived on the program's X connection).
+        """
+        deadline = time.monotonic() + timeout
+        while True:
+            self.close_window()
+            try:
+                return self.process.wait(min(5.0, max(0.1, deadline - time.monotonic())))
+            except subprocess.TimeoutExpired:
+                if time.monotonic() > deadline:
+                    raise TimeoutError("splitta did not end") from None
+
     def wait_exit(self, timeout=60.0):
         try:
             self.process.wait(timeout)
@@ -191,9 +239,21 @@ class SplittaWindow:
         return self.output.read().decode(errors="replace")
 
     def screenshot(self, path):
-        """Saves a picture of the main window."""
+        """Saves a picture of the main window as PNG."""
         time.sleep(0.3)  # let the last paint reach the server
-        subprocess.run(["import", "-window", str(self.window_id), path], check=True)
+        connection = xdisplay.Display()
+        try:
+            window = connection.create_resource_object("window", self.window_id)
+            geometry = window.get_geometry()
+            image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap,
+                                     0xFFFFFFFF)
+            formats = {f.depth: f.bits_per_pixel for f in connection.display.info.pixmap_formats}
+            if image.depth != 24 or formats.get(24) != 32 or \
+                    connection.display.info.image_byte_order != X.LSBFirst:
+                raise RuntimeError("screenshots need a 24-bit display with 32-bit pixels")
+            _write_png(path, geometry.width, geometry.height, image.data)
+        finally:
+            connection.close()
 
     def kill(self):
         if self.process.poll() is None:

@@ -6,7 +6,7 @@ import unittest
 
 import pyatspi
 
-from splitta_window import SplittaWindow, wait_for
+from splitta_window import SplittaWindow, wait_for, _walk
 
 EXECUTABLE = os.environ["SPLITTA_EXECUTABLE"]
 ARTEFACTS = os.environ["SPLITTA_ARTEFACTS"]
@@ -59,8 +59,7 @@ class WindowTest(unittest.TestCase):
         return w.wait_dialog(timeout=120)
 
     def close_and_expect_exit_0(self):
-        self.window.close_window()
-        self.assertEqual(self.window.wait_exit(), 0)
+        self.assertEqual(self.window.close_and_wait_exit(), 0)
 
 
 class ConvertTest(WindowTest):
@@ -100,10 +99,17 @@ class ConvertTest(WindowTest):
 
     def test_cancel_in_the_error_dialog_ends_the_program_with_status_0(self):
         box = self.convert(self.path("missing.txt"), self.path("out.txt"))
+        self.assertEqual(box.getRoleName(), "alert")
         self.window.answer(box, "Cancel")
         self.assertEqual(self.window.wait_exit(), 0)
         self.assertFalse(os.path.exists(self.path("out.txt")))
-        self.assertIn("File not found", self.window.printed(), "the diagnostic line")
+        printed = self.window.printed()
+        self.assertIn("File not found", printed, "the diagnostic line")
+        # The back trace names the program's own functions, demangled, with their source
+        # lines, one frame a line: here the click handler that the failure ended.
+        self.assertRegex(printed, re.compile(
+            r"^#\d+ splitta::components::TButton::OnClicked\(_GtkButton\*, void\*\)"
+            r".*\+0x[0-9a-f]+ at /\S+\.(cpp|h):\d+ in /\S+/splitta$", re.MULTILINE))
 
     def test_escape_in_the_error_dialog_ends_the_program_with_status_0(self):
         box = self.convert(self.path("missing.txt"), self.path("out.txt"))
@@ -130,13 +136,84 @@ class ConvertTest(WindowTest):
         self.close_and_expect_exit_0()
 
 
+def focused(accessible):
+    return accessible.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+class KeyboardTest(WindowTest):
+    def test_a_conversion_from_start_to_done_without_the_mouse(self):
+        w = self.window
+        with open(self.path("in.txt"), "wb") as f:
+            f.write(SAMPLE)
+        source, target = w.control("text", index=0), w.control("text", index=1)
+        w.focus_window()
+        wait_for(lambda: focused(source), 30, "the input field to have the focus at start")
+
+        w.type_text(self.path("in.txt"))
+        w.press("Return")
+        wait_for(lambda: focused(target), 30, "Enter to move on to the output field")
+        self.assertEqual(source.queryText().getText(0, -1), self.path("in.txt"))
+        self.assertEqual(w.dialogs(), [], "Enter in the input field converts nothing")
+        self.assertEqual(os.listdir(self.dir), ["in.txt"])
+
+        w.type_text(self.path("by-keys.txt"))
+        w.press("Return")
+        box = w.wait_dialog(timeout=120)
+        self.assertEqual(box.getRoleName(), "alert")
+        self.assertEqual(SplittaWindow.dialog_text(box), "Done!")
+        w.press("Return")  # OK has the focus in the box
+        wait_for(lambda: not w.dialogs(), 30, "Enter to close the box")
+        with open(self.path("by-keys.txt"), "rb") as f:
+            by_keys = f.read()
+        self.assertEqual(by_keys, expected_output(SAMPLE, b"\n"))
+        run_time = [a for a in _walk(w.frame)
+                    if a.getRoleName() == "label" and
+                    a.description == "Run time of the last conversion"]
+        self.assertEqual(len(run_time), 1)
+        self.assertRegex(run_time[0].name, r"^\d+s$")
+        self.assertTrue(run_time[0].getState().contains(pyatspi.STATE_SHOWING))
+
+        # The same conversion by a click on convert gives the same bytes and the same box.
+        box = self.convert(self.path("in.txt"), self.path("by-click.txt"))
+        self.assertEqual(SplittaWindow.dialog_text(box), "Done!")
+        w.answer(box, "OK")
+        wait_for(lambda: not w.dialogs(), 30, "the box to close")
+        with open(self.path("by-click.txt"), "rb") as f:
+            self.assertEqual(f.read(), by_keys)
+        self.close_and_expect_exit_0()
+
+
+class ScreenReaderTest(WindowTest):
+    def test_every_control_says_what_it_is(self):
+        w = self.window
+        about = w.control("push button", "About splitta")
+        self.assertEqual(about.queryText().getText(0, -1), "?", "the caption stays")
+        w.control("progress bar", "Conversion progress")
+        w.control("push button", "convert")
+        self.assertEqual(w.control("text", index=0).name, "Input file")
+        self.assertEqual(w.control("text", index=1).name, "Output file")
+        self.assertEqual([a.name for a in _walk(w.frame) if a.getRoleName() == "radio button"],
+                         ["Linux", "Windows", "MacOS"])
+        # Hidden until a conversion has run, and then read as its text with this description.
+        run_time = [a for a in _walk(w.frame) if a.getRoleName() == "label" and
+                    a.description == "Run time of the last conversion"]
+        self.assertEqual(len(run_time), 1)
+        self.assertFalse(run_time[0].getState().contains(pyatspi.STATE_SHOWING))
+        unnamed = [a.getRoleName() for a in _walk(w.frame)
+                   if a.getRoleName() in ("push button", "text", "progress bar", "radio button")
+                   and not a.name]
+        self.assertEqual(unnamed, [])
+        self.close_and_expect_exit_0()
+
+
 class AboutTest(WindowTest):
     def test_question_mark_shows_the_description_and_changes_nothing(self):
         w = self.window
         w.type_into(w.control("text", index=0), "/some/input")
         w.click(w.control("radio button", "MacOS"))
-        w.click(w.control("push button", "?"))
+        w.click(w.control("push button", "About splitta"))
         box = w.wait_dialog()
+        self.assertEqual(box.getRoleName(), "alert")
         self.assertEqual(SplittaWindow.dialog_text(box), "\n".join(DESCRIPTION_LINES))
         self.assertEqual([b.name for b in SplittaWindow.buttons(box)], ["OK"])
         w.answer(box, "OK")

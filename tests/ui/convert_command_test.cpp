@@ -1,4 +1,5 @@
 // The convert and about commands in process, on the real window built from its design.
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -232,6 +233,50 @@ TEST_F(ConvertCommandTest, ClickOnConvertDuringARunStartsNoSecondRun) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Done!"});
   EXPECT_EQ(enabled_during_run, (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(form_->Button1->Enabled());
+}
+
+TEST_F(ConvertCommandTest, EnterInTheOutputFieldConvertsAsAClickDoes) {
+  const std::string text = Repeat("One. Two $3 and $$4. ", 300);
+  WriteFileBytes(dir_ / "in.txt", text);
+  gtk_button_clicked(GTK_BUTTON(form_->RadioButton2->Widget()));
+  const auto click_boxes = Convert(dir_ / "in.txt", dir_ / "by-click.txt");
+
+  form_->Edit2->SetText(dir_ / "by-enter.txt");
+  form_->Label1->SetCaption("old");
+  std::vector<std::string> enter_boxes;
+  AnswerNextDialog([&enter_boxes](GtkDialog* dialog) {
+    enter_boxes.push_back(testing::MessageDialogText(dialog));
+    gtk_dialog_response(dialog, GTK_RESPONSE_OK);
+  });
+  form_->Edit2->SetFocus();
+  testing::SendKey(GTK_WIDGET(form_->Window()), GDK_Return);
+  ASSERT_TRUE(testing::PumpEventsUntil([&] { return !enter_boxes.empty(); }));
+  testing::PumpPendingEvents();
+
+  EXPECT_EQ(click_boxes, std::vector<std::string>{"Done!"});
+  EXPECT_EQ(enter_boxes, std::vector<std::string>{"Done!"});
+  const std::string by_click = ReadFileBytes(dir_ / "by-click.txt");
+  EXPECT_TRUE(SameBytes(by_click, ReadFileBytes(dir_ / "by-enter.txt")));
+  EXPECT_EQ(by_click.substr(0, 11), "One.\r\n Two ");
+  EXPECT_EQ(form_->Label1->Caption(), conversion::FormatElapsed(ElapsedSeconds));
+  EXPECT_TRUE(form_->Label1->Visible());
+  EXPECT_EQ(gtk_window_get_focus(form_->Window()), form_->ProgressBar1->Widget());
+}
+
+TEST_F(ConvertCommandTest, EnterInTheOutputFieldDuringARunStartsNoSecondRun) {
+  WriteFileBytes(dir_ / "in.txt", Repeat("q.", 1500));
+  int hook_calls = 0;
+  form_->AfterProgressHook = [&] {
+    ++hook_calls;
+    // What GtkEntry does on Enter, while the run handles events.
+    g_signal_emit_by_name(form_->Edit2->Widget(), "activate");
+  };
+  const auto boxes = Convert(dir_ / "in.txt", dir_ / "out.txt");
+  form_->AfterProgressHook = nullptr;
+  testing::PumpPendingEvents();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Done!"});
+  EXPECT_EQ(hook_calls, 3);
+  EXPECT_TRUE(SameBytes(Repeat("q.\n", 1500) + "\n", ReadFileBytes(dir_ / "out.txt")));
 }
 
 TEST_F(ConvertCommandTest, CloseRequestDuringARunFinishesTheOutputWithoutTheDoneBox) {

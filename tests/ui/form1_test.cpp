@@ -1,15 +1,20 @@
 // The real main window, built from its design, under the test display.
 #include "ui/form1.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "components/controls/text_colors.h"
+#include "tests/support/dark_theme.h"
 #include "tests/support/gtk_events.h"
+#include "tests/support/message_box_probe.h"
 #include "ui/form1_design.h"
 
 namespace splitta::ui {
@@ -285,16 +290,27 @@ TEST_F(Form1Test, ScreenReaderNamesEveryControl) {
     return gtk_widget_get_accessible(control->Widget());
   };
   const std::vector<std::pair<components::TControl*, std::string>> names = {
-      {form_->Button1, "convert"},      {form_->Button2, "?"},
-      {form_->RadioGroup1, "OS"},       {form_->RadioButton1, "Linux"},
-      {form_->RadioButton2, "Windows"}, {form_->RadioButton3, "MacOS"},
-      {form_->Label2, "Input file"},    {form_->Label3, "Output file"},
-      {form_->Edit1, "Input file"},     {form_->Edit2, "Output file"},
+      {form_->Button1, "convert"},
+      {form_->Button2, "About splitta"},
+      {form_->ProgressBar1, "Conversion progress"},
+      {form_->RadioGroup1, "OS"},
+      {form_->RadioButton1, "Linux"},
+      {form_->RadioButton2, "Windows"},
+      {form_->RadioButton3, "MacOS"},
+      {form_->Label2, "Input file"},
+      {form_->Label3, "Output file"},
+      {form_->Edit1, "Input file"},
+      {form_->Edit2, "Output file"},
   };
   for (const auto& [control, name] : names) {
     const char* got = atk_object_get_name(accessible(control));
     EXPECT_STREQ(got != nullptr ? got : "", name.c_str()) << control->Name();
   }
+  // The run-time label is read as its text, and says what that text is.
+  form_->Label1->SetCaption("1m 5s");
+  EXPECT_STREQ(atk_object_get_name(accessible(form_->Label1)), "1m 5s");
+  EXPECT_STREQ(atk_object_get_description(accessible(form_->Label1)),
+               "Run time of the last conversion");
   EXPECT_TRUE(
       HasRelation(accessible(form_->Label2), ATK_RELATION_LABEL_FOR, accessible(form_->Edit1)));
   EXPECT_TRUE(
@@ -305,6 +321,41 @@ TEST_F(Form1Test, ScreenReaderNamesEveryControl) {
       HasRelation(accessible(form_->Edit2), ATK_RELATION_LABELLED_BY, accessible(form_->Label3)));
   EXPECT_FALSE(
       HasRelation(accessible(form_->Label2), ATK_RELATION_LABEL_FOR, accessible(form_->Edit2)));
+}
+
+TEST_F(Form1Test, FocusStartsInTheInputFieldAndEnterMovesItToTheOutputField) {
+  // Were Enter to convert, this path would end the test with an unreported failure.
+  form_->Edit1->SetText("/nonexistent/input");
+  Show();
+  EXPECT_EQ(gtk_window_get_focus(form_->Window()), form_->Edit1->Widget());
+  testing::SendKey(GTK_WIDGET(form_->Window()), GDK_Return);
+  ASSERT_TRUE(testing::PumpEventsUntil(
+      [&] { return gtk_window_get_focus(form_->Window()) == form_->Edit2->Widget(); }));
+  testing::PumpPendingEvents();
+  EXPECT_FALSE(form_->Label1->Visible());
+  EXPECT_TRUE(form_->Button1->Enabled());
+}
+
+TEST_F(Form1Test, ConvertCaptionStaysDarkOnLimeUnderADarkTheme) {
+  testing::UseDarkTheme(GTK_WIDGET(form_->Window()));
+  Show();
+  auto color = [](const GdkColor& gdk) {
+    return components::TColor{static_cast<std::uint8_t>(gdk.red >> 8),
+                              static_cast<std::uint8_t>(gdk.green >> 8),
+                              static_cast<std::uint8_t>(gdk.blue >> 8)};
+  };
+  GtkStyle* button = gtk_widget_get_style(form_->Button1->Widget());
+  GtkStyle* caption = gtk_widget_get_style(gtk_bin_get_child(GTK_BIN(form_->Button1->Widget())));
+  GtkStyle* about = gtk_widget_get_style(gtk_bin_get_child(GTK_BIN(form_->Button2->Widget())));
+  // The "?" button follows the theme: light text.
+  EXPECT_GT(components::RelativeLuminance(color(about->fg[GTK_STATE_NORMAL])), 0.7);
+  // The convert button is disabled while a run goes on: it must stay readable then too.
+  for (GtkStateType state : {GTK_STATE_NORMAL, GTK_STATE_PRELIGHT, GTK_STATE_ACTIVE,
+                             GTK_STATE_SELECTED, GTK_STATE_INSENSITIVE}) {
+    EXPECT_EQ(color(button->bg[state]), (components::TColor{0, 255, 0})) << "state " << state;
+    EXPECT_GE(components::ContrastRatio(color(caption->fg[state]), color(button->bg[state])), 4.5)
+        << "state " << state;
+  }
 }
 
 TEST(Form1ConstructionTest, FailingConstructionLeavesNoForm1) {
