@@ -62,6 +62,10 @@ void Chown(const std::string& path, uid_t owner) {
   if (::chown(path.c_str(), owner, owner) != 0) throw std::runtime_error("cannot chown " + path);
 }
 
+void Link(const std::string& existing, const std::string& name) {
+  if (::link(existing.c_str(), name.c_str()) != 0) throw std::runtime_error("cannot link " + name);
+}
+
 void MakeDirectory(const std::string& path, mode_t mode) {
   if (::mkdir(path.c_str(), 0755) != 0 || ::chmod(path.c_str(), mode) != 0) {
     throw std::runtime_error("cannot make " + path);
@@ -108,7 +112,7 @@ const FaultCase kCases[] = {
      [](TScene& scene) {
        if (std::string why = scene.MountSmallDisk(); !why.empty()) return why;
        WriteFileBytes(scene / "disk/doc", Repeated("ab.", 360'000));
-       ::link((scene / "disk/doc").c_str(), (scene / "disk/doc.bak").c_str());
+       Link(scene / "disk/doc", scene / "disk/doc.bak");
        return std::string();
      },
      "", "disk/doc", false, false, "", "",
@@ -120,7 +124,7 @@ const FaultCase kCases[] = {
      [](TScene& scene) {
        if (std::string why = scene.MountSmallDisk(); !why.empty()) return why;
        WriteFileBytes(scene / "disk/doc", Repeated("ab.", 450'000));
-       ::link((scene / "disk/doc").c_str(), (scene / "disk/doc.bak").c_str());
+       Link(scene / "disk/doc", scene / "disk/doc.bak");
        return std::string();
      },
      "", "disk/doc", false, false, "Disk Full", "cannot write disk/doc: No space left on device",
@@ -131,7 +135,7 @@ const FaultCase kCases[] = {
     {"HardLinkedFileKeepsItsOtherName",
      [](TScene& scene) {
        WriteFileBytes(scene / "doc", kText);
-       ::link((scene / "doc").c_str(), (scene / "doc.bak").c_str());
+       Link(scene / "doc", scene / "doc.bak");
        return std::string();
      },
      "", "doc", false, false, "", "",
@@ -149,7 +153,7 @@ const FaultCase kCases[] = {
      [](TScene& scene) {
        MakeDirectory(scene / "adir", 0755);
        WriteFileBytes(scene / "out", kPrecious);
-       ::link((scene / "out").c_str(), (scene / "out.link").c_str());
+       Link(scene / "out", scene / "out.link");
        return std::string();
      },
      "adir", "out", false, false, "Access denied", "cannot read adir: Is a directory",

@@ -1,5 +1,8 @@
 // Definitions of fsync, open and openat that take the place of the C library's in the executable
 // that links this file, so that tests can make them fail on purpose.
+// The fortified C library headers define open and openat as inline wrappers of their own.
+#undef _FORTIFY_SOURCE
+
 #include "tests/support/system_call_faults.h"
 
 #include <dlfcn.h>
