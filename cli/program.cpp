@@ -9,6 +9,7 @@
 #include "cli/file_conversion.h"
 #include "cli/file_failure.h"
 #include "cli/options.h"
+#include "conversion/kernel.h"
 
 namespace splitta::cli {
 namespace {
@@ -66,12 +67,20 @@ int Convert(const TConvertRequest& request) {
 const char* VersionText() { return SPLITTA_VERSION; }
 
 int RunProgram(int argc, char* argv[]) {
+  // A kernel asked for that cannot run is refused before anything else happens.
+  std::string kernel_problem;
+  if (conversion::KernelFromEnvironment(kernel_problem) == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, kernel_problem.c_str());
+    return 2;
+  }
   return std::visit(
       TOverloaded{
           [](const TConvertRequest& request) { return Convert(request); },
           [](const THelpRequest&) { return PrintToStandardOutput(UsageText(kProgram)); },
           [](const TVersionRequest&) {
-            return PrintToStandardOutput(std::string(kProgram) + " " + VersionText() + "\n");
+            return PrintToStandardOutput(
+                std::string(kProgram) + " " + VersionText() +
+                "\nkernel: " + std::string(conversion::ActiveKernel().name) + "\n");
           },
           [](const TUsageError& error) { return ReportUsageError(error.message); },
       },

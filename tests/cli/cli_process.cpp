@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "conversion/file_descriptor.h"
 
@@ -59,9 +61,23 @@ TTerminal OpenTerminal() {
   return terminal;
 }
 
+// The test's environment with the setup's variables put over it, as "NAME=value" entries.
+std::vector<std::string> ChildEnvironment(const TCliSetup& setup) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(setup.environment.begin(), setup.environment.end(),
+                                      [&](const auto& variable) { return variable.first == name; });
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : setup.environment) entries.push_back(name + "=" + value);
+  return entries;
+}
+
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void StartCli(const std::vector<std::string>& arguments, const TCliSetup& setup,
-                           int input, int output, int error) {
+                           char* const* environment, int input, int output, int error) {
   if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
       ::dup2(error, STDERR_FILENO) < 0) {
     ::_exit(126);
@@ -79,7 +95,7 @@ TTerminal OpenTerminal() {
   argv.push_back(const_cast<char*>(SPLITTA_CLI_PATH));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  ::execv(SPLITTA_CLI_PATH, argv.data());
+  ::execve(SPLITTA_CLI_PATH, argv.data(), environment);
   ::_exit(127);
 }
 
@@ -104,12 +120,17 @@ TCliRun RunCli(const std::vector<std::string>& arguments, const TCliSetup& setup
     if (!output) throw std::runtime_error("cannot open " + setup.standard_output);
   }
   const TFileDescriptor error = Capture("error");
+  std::vector<std::string> environment = ChildEnvironment(setup);
+  std::vector<char*> environment_pointers;
+  for (std::string& entry : environment) environment_pointers.push_back(entry.data());
+  environment_pointers.push_back(nullptr);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    StartCli(arguments, setup, setup.input_is_terminal ? terminal->slave.Get() : input.Get(),
-             output.Get(), setup.error_is_terminal ? terminal->slave.Get() : error.Get());
+    StartCli(arguments, setup, environment_pointers.data(),
+             setup.input_is_terminal ? terminal->slave.Get() : input.Get(), output.Get(),
+             setup.error_is_terminal ? terminal->slave.Get() : error.Get());
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

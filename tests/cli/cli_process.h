@@ -19,6 +19,8 @@ struct TCliSetup {
   bool error_is_terminal = false;  // a pseudo-terminal, whose output is captured
   std::vector<std::pair<int, rlim_t>> limits;
   bool ignore_file_size_signal = false;  // a write past RLIMIT_FSIZE then fails (EFBIG)
+  // Variables set for it alone, over the test's own environment.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct TCliRun {
