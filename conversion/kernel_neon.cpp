@@ -1,4 +1,6 @@
-// The kernel for aarch64 processors: the SSE2 kernel's walk with NEON (Advanced SIMD) vectors.
+// The kernel for aarch64 processors, with NEON (Advanced SIMD) vectors. It encodes the rule as
+// the walk of mark_walk.h does: a mask of the bytes to act on, 16 bytes per compare, each marked
+// byte put by the scalar kernel's rule.
 #include <arm_neon.h>
 #include <sys/auxv.h>
 
