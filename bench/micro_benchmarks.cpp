@@ -1,8 +1,9 @@
 // The engine's inner loops in memory, each on three texts of 16 MiB made once: ASCII only,
 // 30% multi-byte characters, and one where every third byte is a "." or "$". The raw form of
 // each has CR LF about every 70 bytes; the joined form has none. Throughput is bytes of input.
-// The loops that have a wide kernel run with both ("kernel:0" portable, "kernel:1" wide, where
-// the processor has it).
+// The loops that a kernel does run with every kernel of the build ("kernel:0" scalar, then the
+// others in the order of BuiltKernels, e.g. 1 sse2, 2 avx2, 3 avx512 on x86-64, 1 neon on
+// aarch64); one that the processor cannot run is skipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,10 +18,10 @@
 
 #include "conversion/char_model.h"
 #include "conversion/dot_split_stream.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
-#include "tests/support/kernel_guard.h"
 
 namespace {
 
@@ -100,12 +101,13 @@ void CountBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
-// The kernel that the "kernel" argument at `index` names (0 portable, 1 wide); a benchmark of
-// the wide one on a processor without it is skipped.
-splitta::testing::TKernel KernelArgument(benchmark::State& state, std::size_t index) {
-  const auto kernel = state.range(index) != 0 ? splitta::testing::TKernel::kWide
-                                              : splitta::testing::TKernel::kPortable;
-  if (!splitta::testing::KernelSupported(kernel)) state.SkipWithError("no wide kernel here");
+// The kernel that the "kernel" argument at `index` names; a benchmark of one that this
+// processor cannot run is skipped.
+const conversion::TKernel& KernelArgument(benchmark::State& state, std::size_t index) {
+  const conversion::TKernel& kernel =
+      *conversion::BuiltKernels()[static_cast<std::size_t>(state.range(index))];
+  if (!kernel.supported()) state.SkipWithError("this processor cannot run the kernel");
+  state.SetLabel(std::string(kernel.name));
   return kernel;
 }
 
@@ -114,9 +116,10 @@ splitta::testing::TKernel KernelArgument(benchmark::State& state, std::size_t in
 void BM_SplitAtDots(benchmark::State& state, TextKind kind) {
   const std::string& text = Text(kind).joined;
   const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
-  const splitta::testing::TKernelGuard kernel(KernelArgument(state, 1));
+  const conversion::TKernel& kernel = KernelArgument(state, 1);
   for (auto _ : state) {
-    std::string result = conversion::SplitAtDots(text, style, [] {});
+    std::string result = conversion::SplitAtDots(
+        text, style, [] {}, kernel);
     benchmark::DoNotOptimize(result.data());
   }
   CountBytes(state, text.size());
@@ -146,10 +149,10 @@ void BM_CharCount(benchmark::State& state, TextKind kind) {
 void BM_CopyAndDropLineBreaks(benchmark::State& state, TextKind kind) {
   const std::string& raw = Text(kind).raw;
   const auto buffer = std::make_unique_for_overwrite<char[]>(raw.size());
-  const splitta::testing::TKernelGuard kernel(KernelArgument(state, 0));
+  const conversion::TKernel& kernel = KernelArgument(state, 0);
   for (auto _ : state) {
     std::memcpy(buffer.get(), raw.data(), raw.size());
-    benchmark::DoNotOptimize(conversion::DropLineBreaks(buffer.get(), raw.size()));
+    benchmark::DoNotOptimize(conversion::DropLineBreaks(buffer.get(), raw.size(), kernel));
   }
   CountBytes(state, raw.size());
 }
@@ -160,8 +163,7 @@ void BM_DotSplitStream(benchmark::State& state, TextKind kind) {
   constexpr std::size_t kBlock = std::size_t{512} * 1024;
   const std::string& raw = Text(kind).raw;
   const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
-  const splitta::testing::TKernelGuard kernel(KernelArgument(state, 1));
-  conversion::TDotSplitStream stream(style);
+  conversion::TDotSplitStream stream(style, KernelArgument(state, 1));
   const auto output = std::make_unique_for_overwrite<char[]>(stream.MaxOutputSize(kBlock));
   for (auto _ : state) {
     std::size_t made = 0;
@@ -185,12 +187,16 @@ void BM_CopyOnly(benchmark::State& state, TextKind kind) {
   CountBytes(state, raw.size());
 }
 
-void AllStylesBothKernels(benchmark::internal::Benchmark* benchmark) {
+int LastKernel() { return static_cast<int>(conversion::BuiltKernels().size()) - 1; }
+
+void AllStylesAllKernels(benchmark::internal::Benchmark* benchmark) {
   benchmark->UseRealTime()->ArgNames({"style", "kernel"});
   for (const auto style :
        {conversion::TLineEndStyle::lesLinux, conversion::TLineEndStyle::lesWindows,
         conversion::TLineEndStyle::lesMacOS}) {
-    for (const int kernel : {0, 1}) benchmark->Args({static_cast<int>(style), kernel});
+    for (int kernel = 0; kernel <= LastKernel(); ++kernel) {
+      benchmark->Args({static_cast<int>(style), kernel});
+    }
   }
 }
 
@@ -205,9 +211,9 @@ const bool kRegistered = [] {
       return std::string(benchmark) + "/" + name;
     };
     benchmark::RegisterBenchmark(named("BM_SplitAtDots").c_str(), BM_SplitAtDots, kind)
-        ->Apply(AllStylesBothKernels);
+        ->Apply(AllStylesAllKernels);
     benchmark::RegisterBenchmark(named("BM_DotSplitStream").c_str(), BM_DotSplitStream, kind)
-        ->Apply(AllStylesBothKernels);
+        ->Apply(AllStylesAllKernels);
     benchmark::RegisterBenchmark(named("BM_SplitAtDotsWithStyleProvider").c_str(),
                                  BM_SplitAtDotsWithStyleProvider, kind)
         ->UseRealTime();
@@ -216,7 +222,7 @@ const bool kRegistered = [] {
                                  BM_CopyAndDropLineBreaks, kind)
         ->UseRealTime()
         ->ArgName("kernel")
-        ->DenseRange(0, 1);
+        ->DenseRange(0, LastKernel());
     benchmark::RegisterBenchmark(named("BM_CopyOnly").c_str(), BM_CopyOnly, kind)->UseRealTime();
   }
   return true;

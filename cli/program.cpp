@@ -16,6 +16,7 @@
 #include "cli/file_failure.h"
 #include "cli/in_place_batch.h"
 #include "cli/options.h"
+#include "conversion/kernel.h"
 
 namespace splitta::cli {
 namespace {
@@ -113,6 +114,12 @@ int Convert(const TConvertRequest& request) {
 const char* VersionText() { return SPLITTA_VERSION; }
 
 int RunProgram(int argc, char* argv[]) {
+  // A kernel asked for that cannot run is refused before anything else happens.
+  std::string kernel_problem;
+  if (conversion::KernelFromEnvironment(kernel_problem) == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, kernel_problem.c_str());
+    return 2;
+  }
   // A write past a file size limit then fails with a message instead of ending the program.
   ::signal(SIGXFSZ, SIG_IGN);
   return std::visit(
@@ -120,7 +127,9 @@ int RunProgram(int argc, char* argv[]) {
           [](const TConvertRequest& request) { return Convert(request); },
           [](const THelpRequest&) { return PrintToStandardOutput(UsageText(kProgram)); },
           [](const TVersionRequest&) {
-            return PrintToStandardOutput(std::string(kProgram) + " " + VersionText() + "\n");
+            return PrintToStandardOutput(
+                std::string(kProgram) + " " + VersionText() +
+                "\nkernel: " + std::string(conversion::ActiveKernel().name) + "\n");
           },
           [](const TUsageError& error) { return ReportUsageError(error.message); },
       },

@@ -18,25 +18,10 @@
 #include "conversion/block_io.h"
 #include "conversion/dot_split_stream.h"
 #include "conversion/file_descriptor.h"
+#include "conversion/scalar_kernel.h"
 
 namespace splitta::cli {
 namespace {
-
-// What the blocks after a block need to know of it: whether a "$" at its start continues a run
-// depends on the last byte joined before it.
-struct TJoinedEnds {
-  bool any = false;  // a block of nothing but CR and LF joins nothing
-  bool first_is_dollar = false;
-  bool last_is_dollar = false;
-};
-
-TJoinedEnds JoinedEnds(std::string_view block) {
-  const auto joined = [](char byte) { return byte != '\r' && byte != '\n'; };
-  const auto first = std::find_if(block.begin(), block.end(), joined);
-  if (first == block.end()) return {};
-  const auto last = std::find_if(block.rbegin(), block.rend(), joined);
-  return {true, *first == '$', *last == '$'};
-}
 
 // Two workers, this thread and one more, take turns: each reads the next block (reads are in
 // order, one at a time), converts it on its own, and writes it when every block before it is
@@ -53,9 +38,11 @@ TJoinedEnds JoinedEnds(std::string_view block) {
 class TStreamWorkers {
  public:
   TStreamWorkers(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
-                 const TBlockSink& write, const TProgressReport& progress)
+                 const TBlockSink& write, const TProgressReport& progress,
+                 const conversion::TKernel& kernel)
       : input_fd_(input_fd),
         style_(style),
+        kernel_(kernel),
         line_break_(conversion::LineBreakOf(style)),
         block_size_(block_size),
         write_(write),
@@ -101,20 +88,19 @@ class TStreamWorkers {
         std::size_t got = 0;
         if (!ReadNext(input.get(), block, got)) return;
 
-        conversion::TDotSplitStream stream(style_);
+        conversion::TDotSplitStream stream(style_, kernel_);
         const std::string_view raw(input.get(), got);
         const std::size_t made = stream.Feed(raw, converted);
-        const TJoinedEnds ends = JoinedEnds(raw);
 
         if (!AwaitTurn(block)) return;
         // Only this worker runs from here until PassTurn: the blocks before are written.
         std::string_view result(converted, made);
-        if (ends.first_is_dollar && !dollar_before_) {
+        if (conversion::PieceBreaksBefore(raw, dollar_before_)) {
           char* const with_break = converted - line_break_.size();
           std::memcpy(with_break, line_break_.data(), line_break_.size());
           result = {with_break, made + line_break_.size()};
         }
-        if (ends.any) dollar_before_ = ends.last_is_dollar;
+        dollar_before_ = conversion::InDollarRunAfterPiece(raw, dollar_before_);
         try {
           // A block of nothing but CR and LF makes no output.
           if (!result.empty()) write_(result);
@@ -196,6 +182,7 @@ class TStreamWorkers {
 
   const int input_fd_;
   const conversion::TLineEndStyle style_;
+  const conversion::TKernel& kernel_;
   const std::string_view line_break_;
   const std::size_t block_size_;
   const TBlockSink& write_;
@@ -222,8 +209,9 @@ class TStreamWorkers {
 }  // namespace
 
 std::uint64_t ConvertStream(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
-                            const TBlockSink& write, const TProgressReport& progress) {
-  return TStreamWorkers(input_fd, style, block_size, write, progress).Run();
+                            const TBlockSink& write, const TProgressReport& progress,
+                            const conversion::TKernel& kernel) {
+  return TStreamWorkers(input_fd, style, block_size, write, progress, kernel).Run();
 }
 
 }  // namespace splitta::cli

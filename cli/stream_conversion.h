@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conversion/block_sink.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 
 namespace splitta::cli {
@@ -28,8 +29,9 @@ inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
 // in order, one at a time, and after it has failed, nothing more. A failed read throws
 // conversion::TextFileError; what `write` or `progress` throws passes through. When several
 // fail, the failure that came first in the stream wins (the write of a block comes before the
-// read of the next), and every block before it has been written.
+// read of the next), and every block before it has been written. `kernel` does the byte work.
 std::uint64_t ConvertStream(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,
-                            const TBlockSink& write, const TProgressReport& progress = {});
+                            const TBlockSink& write, const TProgressReport& progress = {},
+                            const conversion::TKernel& kernel = conversion::ActiveKernel());
 
 }  // namespace splitta::cli

@@ -1,12 +1,14 @@
 #include "conversion/char_model.h"
 
-#include <emmintrin.h>
+#include <cstdint>
+#include <cstring>
 
 // Counting rests on one property of the division: every byte that is not a continuation byte
 // begins a character, and a continuation byte belongs to an earlier character only as a tail
 // byte of a complete lead. So a text has as many characters as bytes, less the tail bytes of
 // its complete leads, and the tail bytes a lead takes depend only on the lead and the three
-// bytes behind it. That makes the count a sum over bytes, which SSE2 takes 16 at a time.
+// bytes behind it. That makes the count a sum over bytes, which plain 64-bit arithmetic takes
+// 8 at a time on every processor: each byte is a lane, and its top bit carries the answers.
 namespace splitta::conversion {
 namespace {
 
@@ -27,48 +29,51 @@ std::size_t WantedTail(unsigned char byte) {
   return byte < 0xF0 ? 2 : 3;
 }
 
-__m128i Load(const unsigned char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// The top bit of every byte lane.
+constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+
+std::uint64_t Load8(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
 }
 
-// For each of the 16 bytes at `p`: the tail bytes it takes if it is a complete lead (1 to 3),
-// else 0. Reads p[0] to p[18]. Bytes are compared as signed values: 0x80 is -128, 0xC0 is -64.
-__m128i TailCounts16(const unsigned char* p) {
-  const __m128i lead = Load(p);
-  const __m128i continuation_limit = _mm_set1_epi8(-64);
-  const __m128i c1 = _mm_cmplt_epi8(Load(p + 1), continuation_limit);
-  const __m128i c12 = _mm_and_si128(c1, _mm_cmplt_epi8(Load(p + 2), continuation_limit));
-  const __m128i c123 = _mm_and_si128(c12, _mm_cmplt_epi8(Load(p + 3), continuation_limit));
+// Top bit of each lane set where the byte is a continuation byte: 10xxxxxx. Shifting the word
+// left by k brings bit 7 - k of each byte to its top bit; nothing crosses into a top bit from
+// the lane below.
+std::uint64_t Continuations(std::uint64_t bytes) { return bytes & ~(bytes << 1) & kTopBits; }
 
-  const __m128i from_c0 = _mm_cmpgt_epi8(lead, _mm_set1_epi8(-65));
-  const __m128i from_e0 = _mm_cmpgt_epi8(lead, _mm_set1_epi8(-33));
-  const __m128i from_f0 = _mm_cmpgt_epi8(lead, _mm_set1_epi8(-17));
-  const __m128i below_f8 = _mm_cmplt_epi8(lead, _mm_set1_epi8(-8));
+// For each of the 8 bytes at `p`: the tail bytes it takes if it is a complete lead (1 to 3),
+// else 0, one per lane. Reads p[0] to p[10].
+std::uint64_t TailCounts8(const unsigned char* p) {
+  const std::uint64_t lead = Load8(p);
+  const std::uint64_t c1 = Continuations(Load8(p + 1));
+  const std::uint64_t c12 = c1 & Continuations(Load8(p + 2));
+  const std::uint64_t c123 = c12 & Continuations(Load8(p + 3));
 
-  const __m128i two = _mm_and_si128(_mm_andnot_si128(from_e0, from_c0), c1);
-  const __m128i three = _mm_and_si128(_mm_andnot_si128(from_f0, from_e0), c12);
-  const __m128i four = _mm_and_si128(_mm_and_si128(from_f0, below_f8), c123);
-  return _mm_or_si128(
-      _mm_or_si128(_mm_and_si128(two, _mm_set1_epi8(1)), _mm_and_si128(three, _mm_set1_epi8(2))),
-      _mm_and_si128(four, _mm_set1_epi8(3)));
+  const std::uint64_t from_c0 = lead & (lead << 1) & kTopBits;  // 11xxxxxx
+  const std::uint64_t from_e0 = from_c0 & (lead << 2);          // 111xxxxx
+  const std::uint64_t from_f0 = from_e0 & (lead << 3);          // 1111xxxx
+  const std::uint64_t below_f8 = ~(lead << 4);                  // xxxx0xxx
+
+  const std::uint64_t two = from_c0 & ~from_e0 & c1;
+  const std::uint64_t three = from_e0 & ~from_f0 & c12;
+  const std::uint64_t four = from_f0 & below_f8 & c123;
+  return (two >> 7) + (three >> 6) + (four >> 7) * 3;
 }
 
 // Tail bytes that the complete leads among the kBlock bytes at `p` take, including tail bytes
 // past the block end. Reads kBlock + kLookAhead bytes.
 std::size_t TailsInBlock(const unsigned char* p) {
-  const __m128i v0 = Load(p);
-  const __m128i v1 = Load(p + 16);
-  const __m128i v2 = Load(p + 32);
-  const __m128i v3 = Load(p + 48);
-  const __m128i any = _mm_or_si128(_mm_or_si128(v0, v1), _mm_or_si128(v2, v3));
-  if (_mm_movemask_epi8(any) == 0) return 0;  // ASCII only: no leads
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < kBlock; k += 8) any |= Load8(p + k);
+  if ((any & kTopBits) == 0) return 0;  // ASCII only: no leads
 
-  // At most 4 x 3 per byte lane, so the byte sums cannot overflow.
-  const __m128i sum = _mm_add_epi8(_mm_add_epi8(TailCounts16(p), TailCounts16(p + 16)),
-                                   _mm_add_epi8(TailCounts16(p + 32), TailCounts16(p + 48)));
-  const __m128i halves = _mm_sad_epu8(sum, _mm_setzero_si128());
-  return static_cast<std::size_t>(_mm_cvtsi128_si32(halves) +
-                                  _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+  // At most 8 x 3 per lane, so the lane sums cannot overflow; the multiplication adds all
+  // lanes into the top one.
+  std::uint64_t lanes = 0;
+  for (std::size_t k = 0; k < kBlock; k += 8) lanes += TailCounts8(p + k);
+  return static_cast<std::size_t>((lanes * 0x0101010101010101u) >> 56);
 }
 
 // Bytes at and after `end` that belong to the character begun in the three bytes before it.

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
-#include "conversion/split_kernel.h"
 
 namespace splitta::conversion {
 
@@ -14,7 +14,8 @@ namespace splitta::conversion {
 // the output is the same as for the whole input at once.
 class TDotSplitStream {
  public:
-  explicit TDotSplitStream(TLineEndStyle style) : line_break_(LineBreakBytes(style)) {}
+  explicit TDotSplitStream(TLineEndStyle style, const TKernel& kernel = ActiveKernel())
+      : kernel_(kernel), line_break_(LineBreakBytes(style)) {}
 
   // The most that Feed can write for a block of `input_size` bytes: one byte and one line
   // break per input byte (a block of full stops), so 2 bytes per input byte for LF or CR and 3
@@ -25,9 +26,15 @@ class TDotSplitStream {
 
   // Converts the next block of the input into `out`, which must have room for
   // MaxOutputSize(block.size()) bytes, and returns the number of bytes written.
-  std::size_t Feed(std::string_view block, char* out);
+  std::size_t Feed(std::string_view block, char* out) {
+    const char* const begin = block.data();
+    return static_cast<std::size_t>(
+        kernel_.join_and_split(begin, begin + block.size(), out, line_break_, in_dollar_run_) -
+        out);
+  }
 
  private:
+  const TKernel& kernel_;
   TLineBreak line_break_;
   // Whether the next "$" continues a run of "$": true until the first joined byte.
   bool in_dollar_run_ = true;

@@ -5,8 +5,6 @@
 #include <cstdint>
 
 #include "conversion/char_model.h"
-#include "conversion/split_kernel.h"
-#include "conversion/wide_kernel.h"
 
 namespace splitta::conversion {
 namespace {
@@ -32,20 +30,13 @@ void SizeResult(std::string& result, std::size_t size) {
   result.resize(size);
 }
 
-// Splits one piece of the text with the kernel this processor runs best.
-char* SplitPiece(const char* in, const char* end, char* out, TLineBreak line_break,
-                 bool& in_dollar_run) {
-  if (WideKernelEnabled()) return SplitBytesWide(in, end, out, line_break, in_dollar_run);
-  return SplitBytes<false>(in, end, out, line_break, in_dollar_run);
-}
-
 }  // namespace
 
 std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvider& style,
-                        const TProgressHook& hook) {
+                        const TProgressHook& hook, const TKernel& kernel) {
   const std::size_t size = source_text.size();
   const char* const text = source_text.data();
-  std::size_t breaks_left = CountLineBreaks(source_text);
+  std::size_t breaks_left = kernel.count_line_breaks(text, text + size);
   TLineBreak line_break = LineBreakBytes(style());
 
   // Sized for the style in force now; only a longer break chosen in a hook needs more.
@@ -61,7 +52,7 @@ std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvide
     // The piece up to the next hook position (or the end) in one style.
     char* const piece_out = result.data() + out;
     char* const piece_out_end =
-        SplitPiece(text + in, text + hook_at, piece_out, line_break, in_dollar_run);
+        kernel.split(text + in, text + hook_at, piece_out, line_break, in_dollar_run);
     const auto written = static_cast<std::size_t>(piece_out_end - piece_out);
     breaks_left -= (written - (hook_at - in)) / line_break.size;
     out += written;
@@ -82,9 +73,9 @@ std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvide
 }
 
 std::string SplitAtDots(std::string_view source_text, TLineEndStyle style,
-                        const TProgressHook& hook) {
+                        const TProgressHook& hook, const TKernel& kernel) {
   return SplitAtDots(
-      source_text, [style] { return style; }, hook);
+      source_text, [style] { return style; }, hook, kernel);
 }
 
 }  // namespace splitta::conversion

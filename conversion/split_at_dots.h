@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 
 namespace splitta::conversion {
@@ -19,11 +20,12 @@ using TLineEndStyleProvider = std::function<TLineEndStyle()>;
 // Puts a line break after every "." and before every "$" that is neither the first byte of
 // `source_text` nor directly behind another "$". Every other byte is copied unchanged.
 // A "$" at a position where the hook is called gets its line break after the call.
+// The kernel does the byte work.
 std::string SplitAtDots(std::string_view source_text, const TLineEndStyleProvider& style,
-                        const TProgressHook& hook);
+                        const TProgressHook& hook, const TKernel& kernel = ActiveKernel());
 
 // The same with one style for the whole text.
 std::string SplitAtDots(std::string_view source_text, TLineEndStyle style,
-                        const TProgressHook& hook = {});
+                        const TProgressHook& hook = {}, const TKernel& kernel = ActiveKernel());
 
 }  // namespace splitta::conversion

@@ -35,7 +35,7 @@ void AdviseHugePages(char* data, std::size_t size) {
 
 // Reads a regular file of `size` bytes straight into the text and joins its lines in place.
 // Returns false when the file turned out shorter, so that its end has been seen already.
-bool ReadKnownSize(int fd, std::size_t size, std::string& text) {
+bool ReadKnownSize(int fd, std::size_t size, std::string& text, const TKernel& kernel) {
   text.reserve(size);
   AdviseHugePages(text.data(), size);
   text.resize(size);
@@ -49,28 +49,28 @@ bool ReadKnownSize(int fd, std::size_t size, std::string& text) {
     }
     filled += got;
   }
-  text.resize(DropLineBreaks(text.data(), filled));
+  text.resize(DropLineBreaks(text.data(), filled, kernel));
   return more;
 }
 
 // Reads to the end of an input of unknown size (a stream, or a file that grew), block by
 // block, appending the joined bytes.
-void ReadToEnd(int fd, std::string& text) {
+void ReadToEnd(int fd, std::string& text, const TKernel& kernel) {
   const auto block = std::make_unique_for_overwrite<char[]>(kStreamBlock);
   for (;;) {
     const std::size_t got = ReadBlock(fd, block.get(), kStreamBlock);
     if (got == 0) return;
-    text.append(block.get(), DropLineBreaks(block.get(), got));
+    text.append(block.get(), DropLineBreaks(block.get(), got, kernel));
   }
 }
 
-std::string ReadJoined(int fd) {
+std::string ReadJoined(int fd, const TKernel& kernel) {
   std::string text;
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    if (!ReadKnownSize(fd, static_cast<std::size_t>(status.st_size), text)) return text;
+    if (!ReadKnownSize(fd, static_cast<std::size_t>(status.st_size), text, kernel)) return text;
   }
-  ReadToEnd(fd, text);
+  ReadToEnd(fd, text, kernel);
   return text;
 }
 
@@ -82,12 +82,12 @@ std::string_view TrimPath(std::string_view path_text) {
   return path_text;
 }
 
-std::string ReadJoinedText(std::string_view path_text) {
+std::string ReadJoinedText(std::string_view path_text, const TKernel& kernel) {
   const std::string path(TrimPath(path_text));
-  if (path.empty()) return ReadJoined(STDIN_FILENO);
+  if (path.empty()) return ReadJoined(STDIN_FILENO, kernel);
   const TFileDescriptor input(OpenRepeating(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input) ThrowIoError(errno);
-  return ReadJoined(input.Get());
+  return ReadJoined(input.Get(), kernel);
 }
 
 void WriteResultText(std::string_view path_text, std::string_view result_text) {

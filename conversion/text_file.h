@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/kernel.h"
 #include "conversion/text_file_error.h"
 
 namespace splitta::conversion {
@@ -11,8 +12,8 @@ namespace splitta::conversion {
 std::string_view TrimPath(std::string_view path_text);
 
 // Reads the whole input named by `path_text` (standard input for an empty path) and returns
-// its bytes without any CR or LF. Throws TextFileError.
-std::string ReadJoinedText(std::string_view path_text);
+// its bytes without any CR or LF, dropped by `kernel`. Throws TextFileError.
+std::string ReadJoinedText(std::string_view path_text, const TKernel& kernel = ActiveKernel());
 
 // Writes `result_text` and one LF to the file named by `path_text` (standard output for an
 // empty path). An existing file is replaced only once every byte is written. Throws

@@ -4,10 +4,12 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "components/application.h"
 #include "components/icon_group.h"
 #include "conversion/elapsed_time.h"
+#include "conversion/kernel.h"
 #include "resources/embedded_resources.h"
 #include "ui/form1.h"
 #include "ui/form1_design.h"
@@ -27,6 +29,12 @@ std::vector<components::GObjectPtr<GdkPixbuf>> ApplicationIcons() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A kernel asked for that cannot run is refused before anything else happens.
+  std::string kernel_problem;
+  if (conversion::KernelFromEnvironment(kernel_problem) == nullptr) {
+    std::fprintf(stderr, "splitta: %s\n", kernel_problem.c_str());
+    return 2;
+  }
   // A write past a file size limit then fails with "Disk Full" instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   components::TApplication& application = components::Application();

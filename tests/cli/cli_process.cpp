@@ -77,9 +77,34 @@ std::vector<std::string> Environment(const std::vector<std::string>& changes) {
   return entries;
 }
 
+// The program's command line: the words of the emulator that runs it in a cross build, the
+// program, and `arguments`.
+std::vector<std::string> CommandLine(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words;
+#if defined(SPLITTA_CLI_LAUNCHER)
+  const std::string_view launcher = SPLITTA_CLI_LAUNCHER;
+  for (std::size_t at = 0; at < launcher.size();) {
+    const std::size_t blank = std::min(launcher.find(' ', at), launcher.size());
+    if (blank > at) words.emplace_back(launcher.substr(at, blank - at));
+    at = blank + 1;
+  }
+#endif
+  words.emplace_back(SPLITTA_CLI_PATH);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+// A null-terminated array of pointers to `words`, for exec.
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void StartCli(const std::vector<std::string>& arguments, const TCliSetup& setup,
-                           char* const environment[], int input, int output, int error) {
+[[noreturn]] void StartCli(char* const* command_line, char* const* environment,
+                           const TCliSetup& setup, int input, int output, int error) {
   if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
       ::dup2(error, STDERR_FILENO) < 0) {
     ::_exit(126);
@@ -99,11 +124,7 @@ std::vector<std::string> Environment(const std::vector<std::string>& changes) {
     if (::setrlimit(resource, &limit) != 0) ::_exit(126);
   }
   ::alarm(kAlarmSeconds);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(SPLITTA_CLI_PATH));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  ::execve(SPLITTA_CLI_PATH, argv.data(), environment);
+  ::execve(command_line[0], command_line, environment);
   ::_exit(127);
 }
 
@@ -147,15 +168,15 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
     if (!output_) throw std::runtime_error("cannot open " + setup.standard_output);
   }
   error_ = Capture("error");
+  std::vector<std::string> command_line = CommandLine(arguments);
+  const std::vector<char*> command_line_pointers = Pointers(command_line);
   std::vector<std::string> environment = Environment(setup.environment);
-  std::vector<char*> environment_pointers;
-  for (std::string& entry : environment) environment_pointers.push_back(entry.data());
-  environment_pointers.push_back(nullptr);
+  const std::vector<char*> environment_pointers = Pointers(environment);
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    StartCli(arguments, setup, environment_pointers.data(),
+    StartCli(command_line_pointers.data(), environment_pointers.data(), setup,
              setup.input_is_terminal ? terminal_->slave.Get() : input.Get(), output_.Get(),
              setup.error_is_terminal ? terminal_->slave.Get() : error_.Get());
   }

@@ -8,14 +8,19 @@
 
 #include <chrono>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "conversion/kernel.h"
+#include "conversion/scalar_kernel.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/byte_diff.h"
+#include "tests/support/kernel_test.h"
+#include "tests/support/random_text.h"
 #include "tests/support/scratch_dir.h"
 
 namespace splitta::cli {
@@ -40,11 +45,14 @@ using Names = std::vector<std::string>;
 const std::string kSample = "First one. Second$$ two\r\nthird.$x\xE2\x82\xAC.\r\nLast line";
 const std::string kOtherSample = "$Begins with a dollar.\n$$$ and a run.\rEnd";
 
-// What the window writes for these input bytes in this style.
+// What the window writes for these input bytes in this style, by the scalar kernel's rule.
 std::string WindowOutput(const std::string& input, TLineEndStyle style) {
   const testing::TScratchDir dir;
   WriteFileBytes(dir / "in", input);
-  return conversion::SplitAtDots(conversion::ReadJoinedText(dir / "in"), style) + "\n";
+  const conversion::TKernel& scalar = conversion::ScalarKernel();
+  return conversion::SplitAtDots(conversion::ReadJoinedText(dir / "in", scalar), style, {},
+                                 scalar) +
+         "\n";
 }
 
 std::string Repeated(const std::string& text, std::size_t size) {
@@ -197,13 +205,102 @@ TEST_F(CliProgramTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(run.output.find("--in-place"), std::string::npos);
     EXPECT_EQ(run.error, "") << option;
   }
+  // Without a kernel asked for, the best one this processor runs.
+  TCliSetup setup;
+  setup.environment = {"SPLITTA_KERNEL="};
   for (const std::string option : {"--version", "-V"}) {
-    const TCliRun run = Run({option});
+    const TCliRun run = Run({option}, setup);
     EXPECT_EQ(run.status, 0) << option;
-    EXPECT_EQ(run.output, "splitta-cli " SPLITTA_VERSION "\n");
+    EXPECT_EQ(run.output, "splitta-cli " SPLITTA_VERSION "\nkernel: " +
+                              std::string(conversion::BestKernel().name) + "\n");
     EXPECT_EQ(run.error, "") << option;
   }
 }
+
+// ---- The kernel asked for with SPLITTA_KERNEL.
+
+class CliKernelTest : public CliProgramTest,
+                      public ::testing::WithParamInterface<testing::TKernelParam> {
+ protected:
+  TCliSetup WithKernel(TCliSetup setup = {}) {
+    setup.environment = {"SPLITTA_KERNEL=" + std::string(GetParam()->name)};
+    return setup;
+  }
+};
+
+TEST_P(CliKernelTest, RunsTheKernelOrRefusesItBeforeAnythingElse) {
+  const conversion::TKernel& kernel = *GetParam();
+  const TCliRun run = Run({"--version"}, WithKernel());
+  if (kernel.supported()) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "splitta-cli " SPLITTA_VERSION "\nkernel: " + std::string(kernel.name) + "\n");
+    EXPECT_EQ(run.error, "");
+  } else {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error, "splitta-cli: SPLITTA_KERNEL: this processor cannot run the " +
+                             std::string(kernel.name) + " kernel\n");
+  }
+}
+
+// Several blocks of the program, so that both workers convert and the blocks meet in a "$" run.
+TEST_P(CliKernelTest, ConvertsAsTheWindowDoes) {
+  if (!GetParam()->supported()) GTEST_SKIP() << "this processor cannot run the kernel";
+  std::mt19937 random(17);
+  const std::string input =
+      testing::RandomText(random, 1'500'000) + "$\r\n$$" + testing::RandomText(random, 700'000);
+  WriteFileBytes(dir_ / "big.txt", input);
+  const TCliRun run = Run({"-s", "crlf", "big.txt", "-o", "out.txt"}, WithKernel());
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_TRUE(
+      SameBytes(WindowOutput(input, TLineEndStyle::lesWindows), ReadFileBytes(dir_ / "out.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CliKernelTest, testing::AllKernels(), testing::KernelParamName);
+
+struct KernelNameCase {
+  const char* name;
+  std::string kernel;
+  std::string want_error;
+};
+
+void PrintTo(const KernelNameCase& c, std::ostream* out) { *out << c.name; }
+
+const KernelNameCase kKernelNameCases[] = {
+    {"Unknown", "fastest",
+     "SPLITTA_KERNEL: unknown kernel 'fastest' (scalar, sse2, avx2, avx512 or neon)"},
+    {"WrongCase", "AVX2",
+     "SPLITTA_KERNEL: unknown kernel 'AVX2' (scalar, sse2, avx2, avx512 or neon)"},
+#if defined(__x86_64__)
+    {"OtherArchitecture", "neon",
+     "SPLITTA_KERNEL: the neon kernel is not built for this processor architecture (this build "
+     "has scalar, sse2, avx2 or avx512)"},
+#elif defined(__aarch64__)
+    {"OtherArchitecture", "avx2",
+     "SPLITTA_KERNEL: the avx2 kernel is not built for this processor architecture (this build "
+     "has scalar or neon)"},
+#endif
+};
+
+class CliKernelNameTest : public CliProgramTest,
+                          public ::testing::WithParamInterface<KernelNameCase> {};
+
+// Refused even before a request for help, and nothing is read or written.
+TEST_P(CliKernelNameTest, RefusedWithStatusTwo) {
+  TCliSetup setup = WithInput("in.txt");
+  setup.environment = {"SPLITTA_KERNEL=" + std::string(GetParam().kernel)};
+  for (const Names& arguments : {Names{"-o", "out.txt"}, Names{"--help"}}) {
+    const TCliRun run = Run(arguments, setup);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error, "splitta-cli: " + GetParam().want_error + "\n");
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"adir", "in.txt"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliKernelNameTest, ::testing::ValuesIn(kKernelNameCases),
+                         CaseName<KernelNameCase>);
 
 // ---- Conversions through the standard streams and into files.
 

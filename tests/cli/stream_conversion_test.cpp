@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "conversion/file_descriptor.h"
+#include "conversion/scalar_kernel.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
 #include "tests/support/byte_diff.h"
@@ -52,7 +53,8 @@ struct TStreamed {
   std::vector<std::uint64_t> progress;
 };
 
-TStreamed Stream(const std::string& input, TLineEndStyle style, std::size_t block_size) {
+TStreamed Stream(const std::string& input, TLineEndStyle style, std::size_t block_size,
+                 const conversion::TKernel& kernel = conversion::ActiveKernel()) {
   const conversion::TFileDescriptor fd = MemoryInput(input);
   TStreamed streamed;
   streamed.returned = ConvertStream(
@@ -62,7 +64,7 @@ TStreamed Stream(const std::string& input, TLineEndStyle style, std::size_t bloc
         EXPECT_FALSE(block.empty());
         streamed.output.append(block);
       },
-      [&](std::uint64_t done) { streamed.progress.push_back(done); });
+      [&](std::uint64_t done) { streamed.progress.push_back(done); }, kernel);
   return streamed;
 }
 
@@ -82,15 +84,17 @@ class TEngineDir {
   testing::TScratchDir dir_;
 };
 
-// What the window writes for `input`, through the engine's own file steps.
+// What the window writes for `input`, through the engine's own file steps, by the scalar
+// kernel's rule.
 std::string WindowOutput(const TEngineDir& dir, const std::string& input, TLineEndStyle style) {
+  const conversion::TKernel& scalar = conversion::ScalarKernel();
   testing::WriteFileBytes(dir / "in", input);
-  const std::string source_text = conversion::ReadJoinedText(dir / "in");
-  conversion::WriteResultText(dir / "out", conversion::SplitAtDots(source_text, style));
+  const std::string source_text = conversion::ReadJoinedText(dir / "in", scalar);
+  conversion::WriteResultText(dir / "out", conversion::SplitAtDots(source_text, style, {}, scalar));
   return testing::ReadFileBytes(dir / "out");
 }
 
-// Both paths use the same kernel: the one chosen for the test.
+// The stream runs the kernel of the test.
 class StreamConversionKernelTest : public testing::TKernelTest {};
 
 TEST_P(StreamConversionKernelTest, RandomInputsGiveTheWindowsBytesForEveryBlockSize) {
@@ -104,7 +108,7 @@ TEST_P(StreamConversionKernelTest, RandomInputsGiveTheWindowsBytesForEveryBlockS
     for (const TLineEndStyle style : kStyles) {
       const std::string want = WindowOutput(dir, input, style);
       for (const std::size_t block_size : kBlockSizes) {
-        ASSERT_TRUE(testing::SameBytes(want, Stream(input, style, block_size).output))
+        ASSERT_TRUE(testing::SameBytes(want, Stream(input, style, block_size, Kernel()).output))
             << "round " << round << ", " << size << " bytes, style " << static_cast<int>(style)
             << ", blocks of " << block_size;
       }
@@ -130,7 +134,7 @@ TEST_P(StreamConversionKernelTest, EdgeInputsGiveTheWindowsBytes) {
     for (const TLineEndStyle style : kStyles) {
       const std::string want = WindowOutput(dir, input, style);
       for (const std::size_t block_size : kBlockSizes) {
-        ASSERT_TRUE(testing::SameBytes(want, Stream(input, style, block_size).output))
+        ASSERT_TRUE(testing::SameBytes(want, Stream(input, style, block_size, Kernel()).output))
             << "input " << testing::HexBytes(input.substr(0, 16)) << ", style "
             << static_cast<int>(style) << ", blocks of " << block_size;
       }

@@ -65,8 +65,9 @@ TEST_P(SplitAtDotsExampleTest, GivesTheResultOfEachStyle) {
       {lesLinux, c.linux_result}, {lesWindows, c.windows_result}, {lesMacOS, c.macos_result}};
   for (const auto& [style, want] : wants) {
     SCOPED_TRACE(LineBreakOf(style) == "\n" ? "LF" : LineBreakOf(style) == "\r" ? "CR" : "CR LF");
-    EXPECT_TRUE(testing::SameBytes(want, SplitAtDots(c.text, style)));
-    EXPECT_TRUE(testing::SameBytes(want, SplitAtDots(c.text, [style] { return style; }, {})));
+    EXPECT_TRUE(testing::SameBytes(want, SplitAtDots(c.text, style, {}, Kernel())));
+    EXPECT_TRUE(testing::SameBytes(want, SplitAtDots(
+                                             c.text, [style] { return style; }, {}, Kernel())));
     // The model the random tests trust must agree on the same table.
     EXPECT_TRUE(testing::SameBytes(
         want, testing::ReferenceSplitAtDots(c.text, [style] { return style; }, {}).result));
@@ -204,8 +205,8 @@ class SplitAtDotsStyleChangeTest : public testing::TKernelCaseTest<StyleChangeCa
 TEST_P(SplitAtDotsStyleChangeTest, BreaksAfterTheHookUseTheNewStyle) {
   const StyleChangeCase& c = TestCase();
   StyleSwitcher switcher(c.styles);
-  EXPECT_TRUE(
-      testing::SameBytes(c.want, SplitAtDots(c.text, switcher.Provider(), switcher.Hook())));
+  EXPECT_TRUE(testing::SameBytes(
+      c.want, SplitAtDots(c.text, switcher.Provider(), switcher.Hook(), Kernel())));
 
   StyleSwitcher model_switcher(c.styles);
   EXPECT_TRUE(testing::SameBytes(
@@ -238,7 +239,7 @@ TEST_P(SplitAtDotsLargeTest, LargeTextWithStyleChangeMatchesTheModel) {
   styles.push_back(lesWindows);
 
   StyleSwitcher switcher(styles);
-  const std::string result = SplitAtDots(text, switcher.Provider(), switcher.Hook());
+  const std::string result = SplitAtDots(text, switcher.Provider(), switcher.Hook(), Kernel());
   StyleSwitcher model_switcher(styles);
   const testing::TReferenceSplit model =
       testing::ReferenceSplitAtDots(text, model_switcher.Provider(), model_switcher.Hook());

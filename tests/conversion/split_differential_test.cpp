@@ -8,7 +8,6 @@
 
 #include "conversion/dot_split_stream.h"
 #include "conversion/split_at_dots.h"
-#include "conversion/split_kernel.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/exact_bytes.h"
 #include "tests/support/kernel_test.h"
@@ -69,21 +68,23 @@ TEST_P(SplitDifferentialTest, RandomTextsMatchTheModel) {
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(size) + " bytes");
 
     const std::string result =
-        SplitAtDots(testing::TExactBytes(text).View(), styles.Provider(), styles.Hook());
+        SplitAtDots(testing::TExactBytes(text).View(), styles.Provider(), styles.Hook(), Kernel());
     const testing::TReferenceSplit model =
         testing::ReferenceSplitAtDots(text, model_styles.Provider(), model_styles.Hook());
 
     ASSERT_TRUE(testing::SameBytes(model.result, result));
     ASSERT_EQ(styles.hooks(), model.hook_positions.size());
     ASSERT_EQ(styles.queries(), styles.hooks() + 1);
-    ASSERT_EQ(CountLineBreaks(text), model.styles_read.size());
+    ASSERT_EQ(Kernel().count_line_breaks(text.data(), text.data() + text.size()),
+              model.styles_read.size());
   }
 }
 
 // Feeds `blocks` one by one, each into a buffer of exactly the documented size, so that the
 // address sanitizer sees any write past it.
-std::string FeedBlocks(TLineEndStyle style, const std::vector<std::string>& blocks) {
-  TDotSplitStream stream(style);
+std::string FeedBlocks(const TKernel& kernel, TLineEndStyle style,
+                       const std::vector<std::string>& blocks) {
+  TDotSplitStream stream(style, kernel);
   std::string output;
   for (const std::string& block : blocks) {
     const std::size_t room = stream.MaxOutputSize(block.size());
@@ -123,7 +124,8 @@ const StreamCase kStreamCases[] = {
 class DotSplitStreamTest : public testing::TKernelCaseTest<StreamCase> {};
 
 TEST_P(DotSplitStreamTest, JoinsAndSplits) {
-  EXPECT_TRUE(testing::SameBytes(TestCase().want, FeedBlocks(lesLinux, TestCase().blocks)));
+  EXPECT_TRUE(
+      testing::SameBytes(TestCase().want, FeedBlocks(Kernel(), lesLinux, TestCase().blocks)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DotSplitStreamTest, testing::KernelsTimes(kStreamCases),
@@ -139,7 +141,7 @@ TEST_P(DotSplitStreamDifferentialTest, EveryTwoCutsOfATrickyInput) {
       for (std::size_t second = first; second <= raw.size(); ++second) {
         const std::vector<std::string> blocks = {
             raw.substr(0, first), raw.substr(first, second - first), raw.substr(second)};
-        ASSERT_TRUE(testing::SameBytes(want, FeedBlocks(style, blocks)))
+        ASSERT_TRUE(testing::SameBytes(want, FeedBlocks(Kernel(), style, blocks)))
             << "cuts at " << first << " and " << second;
       }
     }
@@ -163,7 +165,8 @@ TEST_P(DotSplitStreamDifferentialTest, RandomBlocksMatchTheModelOfTheJoinedText)
       at += length;
     }
     for (const TLineEndStyle style : kStyles) {
-      ASSERT_TRUE(testing::SameBytes(ModelOfJoined(style, raw), FeedBlocks(style, blocks)))
+      ASSERT_TRUE(
+          testing::SameBytes(ModelOfJoined(style, raw), FeedBlocks(Kernel(), style, blocks)))
           << "round " << round << ", style " << static_cast<int>(style);
     }
   }
@@ -173,7 +176,7 @@ TEST_P(DotSplitStreamDifferentialTest, RandomBlocksMatchTheModelOfTheJoinedText)
 TEST_P(DotSplitStreamDifferentialTest, FullStopsFillTheDocumentedRoom) {
   for (const TLineEndStyle style : kStyles) {
     for (const std::size_t size : {1u, 15u, 16u, 17u, 100u}) {
-      TDotSplitStream stream(style);
+      TDotSplitStream stream(style, Kernel());
       const std::string block(size, '.');
       const std::size_t room = stream.MaxOutputSize(size);
       const auto buffer = std::make_unique<char[]>(room);

@@ -23,8 +23,8 @@ std::string ReferenceJoin(std::string_view text) {
   return joined;
 }
 
-std::string Join(std::string text) {
-  text.resize(DropLineBreaks(text.data(), text.size()));
+std::string Join(std::string text, const TKernel& kernel) {
+  text.resize(DropLineBreaks(text.data(), text.size(), kernel));
   return text;
 }
 
@@ -70,7 +70,7 @@ const JoinCase kJoinCases[] = {
 class DropLineBreaksTest : public testing::TKernelCaseTest<JoinCase> {};
 
 TEST_P(DropLineBreaksTest, JoinsLines) {
-  EXPECT_TRUE(SameBytes(TestCase().want, Join(TestCase().input)));
+  EXPECT_TRUE(SameBytes(TestCase().want, Join(TestCase().input, Kernel())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DropLineBreaksTest, testing::KernelsTimes(kJoinCases),
@@ -93,7 +93,7 @@ TEST_P(DropLineBreaksDifferentialTest, MatchesByteByByteRule) {
         }
         const std::string_view text = std::string_view(buffer).substr(offset);
         const std::string want = ReferenceJoin(text);
-        const std::size_t kept = DropLineBreaks(buffer.data() + offset, length);
+        const std::size_t kept = DropLineBreaks(buffer.data() + offset, length, Kernel());
         ASSERT_TRUE(SameBytes(want, std::string_view(buffer.data() + offset, kept)))
             << "length " << length << ", offset " << offset << ", breaks " << breaks_in_eight
             << "/8";

@@ -120,7 +120,7 @@ TEST_P(ReadJoinedTextTest, FromFileDropsEveryLineBreak) {
   const std::string path = dir_ / "in.txt";
   const std::string content = ContentOf(TestCase());
   WriteFileBytes(path, content);
-  EXPECT_TRUE(SameBytes(WithoutLineBreaks(content), ReadJoinedText(path)));
+  EXPECT_TRUE(SameBytes(WithoutLineBreaks(content), ReadJoinedText(path, Kernel())));
   EXPECT_TRUE(SameBytes(content, ReadFileBytes(path))) << "input was changed";
 }
 
@@ -135,7 +135,7 @@ TEST_P(ReadJoinedTextTest, FromStandardInputPipe) {
       WriteFileBytes("/dev/fd/" + std::to_string(pipe_fds[1]), content);
       ::close(pipe_fds[1]);
     });
-    std::string text = ReadJoinedText(" \t ");
+    std::string text = ReadJoinedText(" \t ", Kernel());
     writer.join();
     if (::fcntl(STDIN_FILENO, F_GETFD) < 0) return std::string("standard input was closed");
     return text;

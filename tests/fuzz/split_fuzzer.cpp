@@ -3,9 +3,9 @@
 // An input is an 8-byte header followed by the raw text (which may hold CR and LF). The first
 // four header bytes seed the styles that the provider answers, one per hook call; the last
 // four seed the block cuts of the stream and of the kernel's pieces, and the positions sampled
-// for the character model. Every check that depends on the kernel runs under each kernel the
-// processor has, with the same cuts. Any difference is printed with its first differing offset,
-// then the process traps.
+// for the character model. Every check that depends on the kernel runs under each kernel of the
+// build that the processor runs, with the same cuts. Any difference is printed with its first
+// differing offset and the kernel's name, then the process traps.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +18,17 @@
 
 #include "conversion/char_model.h"
 #include "conversion/dot_split_stream.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
-#include "conversion/split_kernel.h"
-#include "conversion/wide_kernel.h"
 #include "tests/support/exact_bytes.h"
-#include "tests/support/kernel_guard.h"
 #include "tests/support/reference_split.h"
 
 namespace splitta::conversion {
 namespace {
 
 using testing::TExactBytes;
-using testing::TKernel;
 using enum TLineEndStyle;
 
 constexpr std::size_t kHeaderSize = 8;
@@ -71,15 +68,19 @@ void Fail() {
   __builtin_trap();
 }
 
-// The kernel in use, named in every report of a difference.
-const char* KernelInUse() { return WideKernelEnabled() ? "wide kernel" : "portable kernel"; }
+// The kernel being checked, named in every report of a difference.
+const TKernel* kernel_in_use = nullptr;
+
+std::string KernelInUse() {
+  return kernel_in_use == nullptr ? "no kernel" : std::string(kernel_in_use->name) + " kernel";
+}
 
 void CheckSameBytes(const char* what, std::string_view want, std::string_view got) {
   if (want == got) return;
   std::size_t at = 0;
   while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  std::fprintf(stderr, "MISMATCH in %s (%s): first differing offset %zu\n", what, KernelInUse(),
-               at);
+  std::fprintf(stderr, "MISMATCH in %s (%s): first differing offset %zu\n", what,
+               KernelInUse().c_str(), at);
   PrintHexAround("want", want, at);
   PrintHexAround("got ", got, at);
   Fail();
@@ -87,8 +88,8 @@ void CheckSameBytes(const char* what, std::string_view want, std::string_view go
 
 void CheckSameNumber(const char* what, std::size_t want, std::size_t got, std::size_t where) {
   if (want == got) return;
-  std::fprintf(stderr, "MISMATCH in %s (%s) at %zu: want %zu, got %zu\n", what, KernelInUse(),
-               where, want, got);
+  std::fprintf(stderr, "MISMATCH in %s (%s) at %zu: want %zu, got %zu\n", what,
+               KernelInUse().c_str(), where, want, got);
   Fail();
 }
 
@@ -126,11 +127,12 @@ class StyleSchedule {
   std::vector<TLineEndStyle> schedule_;
 };
 
-void CheckSplit(const char* what, std::string_view text, const StyleSchedule& styles) {
+void CheckSplit(const TKernel& kernel, const char* what, std::string_view text,
+                const StyleSchedule& styles) {
   const StyleSchedule::Run fast = styles.Start();
   const StyleSchedule::Run model = styles.Start();
   const TExactBytes exact(text);
-  const std::string got = SplitAtDots(exact.View(), fast.style, fast.hook);
+  const std::string got = SplitAtDots(exact.View(), fast.style, fast.hook, kernel);
   const testing::TReferenceSplit want =
       testing::ReferenceSplitAtDots(text, model.style, model.hook);
   CheckSameBytes(what, want.result, got);
@@ -179,8 +181,8 @@ void CheckCharModel(std::string_view text, Random& random) {
   }
 }
 
-void CheckStream(std::string_view raw, TLineEndStyle style, Random& random) {
-  TDotSplitStream stream(style);
+void CheckStream(const TKernel& kernel, std::string_view raw, TLineEndStyle style, Random& random) {
+  TDotSplitStream stream(style, kernel);
   std::string got;
   for (std::size_t at = 0; at < raw.size();) {
     // Mostly tiny blocks, so that "$" runs, CR LF pairs and characters are cut everywhere.
@@ -195,7 +197,7 @@ void CheckStream(std::string_view raw, TLineEndStyle style, Random& random) {
     const std::size_t written = stream.Feed(block.View(), out.get());
     if (written > room) {
       std::fprintf(stderr, "MISMATCH (%s): block at %zu wrote %zu bytes into room for %zu\n",
-                   KernelInUse(), at, written, room);
+                   KernelInUse().c_str(), at, written, room);
       Fail();
     }
     got.append(out.get(), written);
@@ -207,22 +209,23 @@ void CheckStream(std::string_view raw, TLineEndStyle style, Random& random) {
   CheckSameBytes("TDotSplitStream", want, got);
 }
 
-void CheckDropLineBreaks(std::string_view raw) {
+void CheckDropLineBreaks(const TKernel& kernel, std::string_view raw) {
   std::string want;
   for (const char byte : raw) {
     if (byte != '\r' && byte != '\n') want += byte;
   }
   const auto data = std::make_unique_for_overwrite<char[]>(raw.size());
   if (!raw.empty()) std::memcpy(data.get(), raw.data(), raw.size());
-  const std::size_t kept = DropLineBreaks(data.get(), raw.size());
+  const std::size_t kept = DropLineBreaks(data.get(), raw.size(), kernel);
   CheckSameBytes("DropLineBreaks", want, {data.get(), std::min(kept, raw.size())});
   CheckSameNumber("DropLineBreaks size", want.size(), kept, 0);
 }
 
-// The split of the chosen kernel called directly on the joined text, in two pieces cut at a
-// random place, into a heap block of exactly the result's size: the address sanitizer sees a
-// byte written past it, also by a masked vector store.
-void CheckKernelSplit(TKernel kernel, std::string_view raw, TLineEndStyle style, Random& random) {
+// The kernel's split called directly on the joined text, in two pieces cut at a random place,
+// into a heap block of exactly the result's size: the address sanitizer sees a byte written
+// past it, also by a masked vector store. The count of line breaks must agree with it.
+void CheckKernelSplit(const TKernel& kernel, std::string_view raw, TLineEndStyle style,
+                      Random& random) {
   const std::string joined = testing::WithoutLineEnds(raw);
   const std::string want =
       testing::ReferenceSplitAtDots(joined, [style] { return style; }, {}).result;
@@ -234,8 +237,7 @@ void CheckKernelSplit(TKernel kernel, std::string_view raw, TLineEndStyle style,
   const TLineBreak line_break = LineBreakBytes(style);
   bool in_dollar_run = true;
   const auto split = [&](const char* from, const char* to, char* into) {
-    return kernel == TKernel::kWide ? SplitBytesWide(from, to, into, line_break, in_dollar_run)
-                                    : SplitBytes<false>(from, to, into, line_break, in_dollar_run);
+    return kernel.split(from, to, into, line_break, in_dollar_run);
   };
   char* const written_end = split(cut, end, split(begin, cut, out.get()));
   const auto written = static_cast<std::size_t>(written_end - out.get());
@@ -243,18 +245,22 @@ void CheckKernelSplit(TKernel kernel, std::string_view raw, TLineEndStyle style,
   CheckSameBytes("kernel split", want, {out.get(), written});
   CheckSameNumber("kernel split ends in a $ run", joined.empty() || joined.back() == '$',
                   in_dollar_run, joined.size());
+  CheckSameNumber("kernel line break count", (want.size() - joined.size()) / line_break.size,
+                  kernel.count_line_breaks(begin, end), 0);
 }
 
 // Every check whose result depends on the kernel, under `kernel`.
-void CheckWithKernel(TKernel kernel, std::string_view raw, std::uint64_t style_seed,
+void CheckWithKernel(const TKernel& kernel, std::string_view raw, std::uint64_t style_seed,
                      std::uint64_t cut_seed) {
-  const testing::TKernelGuard guard(kernel);
+  kernel_in_use = &kernel;
   Random random(cut_seed);
-  CheckDropLineBreaks(raw);
-  CheckStream(raw, kStyles[style_seed % 3], random);
+  CheckDropLineBreaks(kernel, raw);
+  CheckStream(kernel, raw, kStyles[style_seed % 3], random);
   CheckKernelSplit(kernel, raw, kStyles[style_seed / 3 % 3], random);
-  CheckSplit("SplitAtDots", raw, StyleSchedule(style_seed, false));
-  CheckSplit("SplitAtDots dense in marks", DenseInMarks(raw), StyleSchedule(style_seed, true));
+  CheckSplit(kernel, "SplitAtDots", raw, StyleSchedule(style_seed, false));
+  CheckSplit(kernel, "SplitAtDots dense in marks", DenseInMarks(raw),
+             StyleSchedule(style_seed, true));
+  kernel_in_use = nullptr;
 }
 
 std::uint64_t Seed(const std::uint8_t* header) {
@@ -277,10 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   conversion::Random random(cut_seed);
   conversion::CheckCharModel(raw, random);
-  for (const splitta::testing::TKernel kernel : splitta::testing::kKernels) {
-    if (splitta::testing::KernelSupported(kernel)) {
-      conversion::CheckWithKernel(kernel, raw, style_seed, cut_seed);
-    }
+  for (const conversion::TKernel* kernel : conversion::BuiltKernels()) {
+    if (kernel->supported()) conversion::CheckWithKernel(*kernel, raw, style_seed, cut_seed);
   }
   return 0;
 }

@@ -9,7 +9,7 @@ namespace splitta::testing {
 // one of them: any read or write past that edge faults at once. The rest of the buffer's pages
 // holds a known filler, so a write past the other edge shows in SlackIntact.
 //
-// This catches the masked vector loads and stores of the wide kernels, which g++'s address
+// This catches the masked vector loads and stores of the AVX-512 kernel, which g++'s address
 // sanitizer does not look at.
 class TGuardedBytes {
  public:

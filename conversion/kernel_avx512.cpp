@@ -1,14 +1,21 @@
-#include "conversion/wide_kernel.h"
-
+// The kernel for x86-64 processors with 64-byte vectors (AVX-512 with byte compress and expand)
+// and BMI2. It joins 64 bytes and splits 32 or 21 bytes per step without a branch per mark, and
+// reads and writes exactly the bytes it is given: loads and stores of partial blocks are masked.
+//
+// How it encodes the rule: per step, one mask bit per "." byte and one per "$" byte that starts
+// a run (a "$" whose byte before is no "$", the bit before the first byte of a text set as if
+// it were); each byte owns the output slots of a byte and a line break, a run start's break
+// goes into the slots before it and a dot's into those after it, and the used slots are packed.
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 
-// Only the functions below are compiled for the wide instruction sets; the rest of the program
-// runs anywhere and calls them only after WideKernelSupported() said yes.
+#include "conversion/kernel_list.h"
+
+// Only the functions below are compiled for the wide instruction sets; the program calls them
+// only where Supported() said yes.
 #define SPLITTA_WIDE_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
 
 namespace splitta::conversion {
@@ -23,11 +30,6 @@ static_assert(std::popcount(kSlotsOf2) == 32 && std::popcount(kSlotsOf3) == 21);
 // Input bytes per step: as many as fill 64 output bytes if every one gets a break.
 template <std::size_t kBreakSize>
 constexpr std::size_t kStepSize = 64 / (kBreakSize + 1);
-
-std::atomic<bool>& WideKernelSwitch() {
-  static std::atomic<bool> enabled{WideKernelSupported()};
-  return enabled;
-}
 
 SPLITTA_WIDE_CODE inline std::uint64_t FirstBits(std::size_t count) {
   return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count));
@@ -138,26 +140,7 @@ SPLITTA_WIDE_CODE char* SplitSteps(const char* in, const char* end, char* out,
   return out;
 }
 
-}  // namespace
-
-bool WideKernelSupported() {
-  static const bool supported = [] {
-    // Also right when first asked from a static initialiser.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  }();
-  return supported;
-}
-
-bool WideKernelEnabled() { return WideKernelSwitch().load(std::memory_order_relaxed); }
-
-void SetWideKernelEnabled(bool enabled) {
-  WideKernelSwitch().store(enabled && WideKernelSupported(), std::memory_order_relaxed);
-}
-
-SPLITTA_WIDE_CODE char* DropLineBreaksWide(const char* in, const char* end, char* out) {
+SPLITTA_WIDE_CODE char* Join(const char* in, const char* end, char* out) {
   const __m512i cr = _mm512_set1_epi8('\r');
   const __m512i lf = _mm512_set1_epi8('\n');
   while (in != end) {
@@ -175,10 +158,50 @@ SPLITTA_WIDE_CODE char* DropLineBreaksWide(const char* in, const char* end, char
   return out;
 }
 
-char* SplitBytesWide(const char* in, const char* end, char* out, TLineBreak line_break,
-                     bool& in_dollar_run) {
+SPLITTA_WIDE_CODE std::size_t CountLineBreaks(const char* in, const char* end) {
+  const __m512i dot = _mm512_set1_epi8('.');
+  const __m512i dollar = _mm512_set1_epi8('$');
+  std::uint64_t dollar_before = 1;
+  std::size_t count = 0;
+  while (in != end) {
+    const std::size_t size = std::min(std::size_t{64}, static_cast<std::size_t>(end - in));
+    const std::uint64_t present = FirstBits(size);
+    const __m512i bytes = _mm512_maskz_loadu_epi8(present, in);
+    const std::uint64_t dots = _mm512_mask_cmpeq_epi8_mask(present, bytes, dot);
+    const std::uint64_t dollars = _mm512_mask_cmpeq_epi8_mask(present, bytes, dollar);
+    count += CountBits(dots) + CountBits(RunStarts(dollars, size, dollar_before));
+    in += size;
+  }
+  return count;
+}
+
+SPLITTA_WIDE_CODE char* Split(const char* in, const char* end, char* out, TLineBreak line_break,
+                              bool& in_dollar_run) {
   return line_break.size == 1 ? SplitSteps<1>(in, end, out, line_break, in_dollar_run)
                               : SplitSteps<2>(in, end, out, line_break, in_dollar_run);
 }
+
+// Two passes through the output: the joined input is put at the end of the room, where the
+// split result, which grows by at most a line break per joined byte, never catches up with the
+// bytes still to be read. Split reads each step before it stores the step's result, and stores
+// only the result's bytes.
+SPLITTA_WIDE_CODE char* JoinAndSplit(const char* in, const char* end, char* out,
+                                     TLineBreak line_break, bool& in_dollar_run) {
+  char* const joined = out + static_cast<std::size_t>(end - in) * line_break.size;
+  char* const joined_end = Join(in, end, joined);
+  return Split(joined, joined_end, out, line_break, in_dollar_run);
+}
+
+bool Supported() {
+  // Also right when first asked from a static initialiser.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+const TKernel kAvx512Kernel = {"avx512", Supported, Join, CountLineBreaks, Split, JoinAndSplit};
 
 }  // namespace splitta::conversion

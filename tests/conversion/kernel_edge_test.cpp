@@ -1,8 +1,7 @@
-// Both kernels at the edges of their steps and of their memory, against the plain model. The
-// wide kernel splits 32 input bytes per step with a one-byte line break and 21 with CR LF, and
-// joins 64 per step; the portable one scans chunks of 64 and copies blocks of 16 and 32.
-#include "conversion/wide_kernel.h"
-
+// Every kernel at the edges of its steps and of its memory, against the plain model. The
+// AVX-512 kernel splits 32 input bytes per step with a one-byte line break and 21 with CR LF,
+// and joins 64 per step; the SSE2, AVX2 and NEON kernels scan chunks of 64 and copy blocks of
+// 16 or 32; the scalar kernel goes byte by byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +13,9 @@
 #include <vector>
 
 #include "conversion/dot_split_stream.h"
+#include "conversion/kernel.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
-#include "conversion/split_kernel.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/exact_bytes.h"
 #include "tests/support/guarded_bytes.h"
@@ -31,7 +30,6 @@ namespace {
 using testing::SameBytes;
 using testing::TExactBytes;
 using testing::TGuardedBytes;
-using testing::TKernel;
 using Flush = TGuardedBytes::TFlush;
 using enum TLineEndStyle;
 
@@ -57,19 +55,12 @@ std::string Placed(std::string_view pattern, std::size_t at, std::size_t size, c
   return text;
 }
 
-// SplitBytes of the kernel under test, for text without line ends.
-char* KernelSplit(TKernel kernel, const char* in, const char* end, char* out, TLineBreak line_break,
-                  bool& in_dollar_run) {
-  return kernel == TKernel::kWide ? SplitBytesWide(in, end, out, line_break, in_dollar_run)
-                                  : SplitBytes<false>(in, end, out, line_break, in_dollar_run);
-}
-
 // Feeds `raw` to a fresh stream in blocks of `block_size` (the last one shorter), each into a
 // buffer of exactly MaxOutputSize bytes: on the heap, or with `guard`, between guard pages.
-::testing::AssertionResult StreamsLikeTheModel(std::string_view raw, std::size_t block_size,
-                                               TLineEndStyle style,
+::testing::AssertionResult StreamsLikeTheModel(const TKernel& kernel, std::string_view raw,
+                                               std::size_t block_size, TLineEndStyle style,
                                                std::optional<Flush> guard = std::nullopt) {
-  TDotSplitStream stream(style);
+  TDotSplitStream stream(style, kernel);
   std::string got;
   for (std::size_t at = 0; at < raw.size(); at += block_size) {
     const std::string_view piece = raw.substr(at, block_size);
@@ -113,7 +104,8 @@ TEST_P(KernelStepEdgeTest, MarksAtEveryOffsetMatchTheModel) {
       for (std::size_t at = 0; at <= kSpan; ++at) {
         for (const std::size_t size : {at + pattern.size(), kSpan + 8}) {
           const std::string text = Placed(pattern, at, size, filler);
-          ASSERT_TRUE(SameBytes(Model(text, style), SplitAtDots(TExactBytes(text).View(), style)))
+          ASSERT_TRUE(SameBytes(Model(text, style),
+                                SplitAtDots(TExactBytes(text).View(), style, {}, Kernel())))
               << Describe(style, text);
         }
       }
@@ -131,10 +123,11 @@ TEST_P(KernelStepEdgeTest, LineEndsAtEveryOffsetAreDropped) {
         for (const std::size_t size : {at + pattern.size(), kSpan + 8}) {
           const std::string raw = Placed(pattern, at, size, filler);
           std::string joined = raw;
-          joined.resize(DropLineBreaks(joined.data(), joined.size()));
+          joined.resize(DropLineBreaks(joined.data(), joined.size(), Kernel()));
           ASSERT_TRUE(SameBytes(testing::WithoutLineEnds(raw), joined)) << Describe(lesLinux, raw);
           for (const TLineEndStyle style : kStyles) {
-            ASSERT_TRUE(StreamsLikeTheModel(raw, raw.size(), style)) << Describe(style, raw);
+            ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, raw.size(), style))
+                << Describe(style, raw);
           }
         }
       }
@@ -154,12 +147,13 @@ TEST_P(KernelStepEdgeTest, EveryLengthMatchesTheModel) {
     for (const std::string& raw : texts) {
       const std::string joined = testing::WithoutLineEnds(raw);
       std::string dropped = raw;
-      dropped.resize(DropLineBreaks(dropped.data(), dropped.size()));
+      dropped.resize(DropLineBreaks(dropped.data(), dropped.size(), Kernel()));
       ASSERT_TRUE(SameBytes(joined, dropped)) << Describe(lesLinux, raw);
       for (const TLineEndStyle style : kStyles) {
-        ASSERT_TRUE(SameBytes(Model(joined, style), SplitAtDots(TExactBytes(joined).View(), style)))
+        ASSERT_TRUE(SameBytes(Model(joined, style),
+                              SplitAtDots(TExactBytes(joined).View(), style, {}, Kernel())))
             << Describe(style, joined);
-        ASSERT_TRUE(StreamsLikeTheModel(raw, raw.size(), style)) << Describe(style, raw);
+        ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, raw.size(), style)) << Describe(style, raw);
       }
     }
   }
@@ -179,11 +173,9 @@ TEST_P(KernelStepEdgeTest, PiecesCarryTheDollarRun) {
       for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         std::string got(want.size() + 64, '\0');
         bool run = true;
-        char* end =
-            KernelSplit(GetParam(), text.data(), text.data() + cut, got.data(), line_break, run);
+        char* end = Kernel().split(text.data(), text.data() + cut, got.data(), line_break, run);
         ASSERT_EQ(run, cut == 0 || text[cut - 1] == '$') << "cut at " << cut;
-        end = KernelSplit(GetParam(), text.data() + cut, text.data() + text.size(), end, line_break,
-                          run);
+        end = Kernel().split(text.data() + cut, text.data() + text.size(), end, line_break, run);
         got.resize(static_cast<std::size_t>(end - got.data()));
         ASSERT_TRUE(SameBytes(want, got)) << "cut at " << cut << "; " << Describe(style, text);
         ASSERT_EQ(run, text.empty() || text.back() == '$');
@@ -213,17 +205,16 @@ TEST_P(KernelMemoryEdgeTest, JoinTouchesOnlyItsBytes) {
       const std::string want = testing::WithoutLineEnds(raw);
       for (const Flush flush : kFlushes) {
         const TGuardedBytes in_place(raw, flush);
-        const std::size_t kept = DropLineBreaks(in_place.Data(), in_place.Size());
+        const std::size_t kept = DropLineBreaks(in_place.Data(), in_place.Size(), Kernel());
         ASSERT_TRUE(SameBytes(want, in_place.View().substr(0, kept))) << Describe(lesLinux, raw);
         ASSERT_TRUE(in_place.SlackIntact()) << Describe(lesLinux, raw);
-        if (GetParam() != TKernel::kWide) continue;
 
-        // Into a separate output of exactly the joined size.
+        // Into a separate output with the room the contract gives: the input's size.
         const TGuardedBytes in(raw, flush);
-        const TGuardedBytes out(want.size(), flush);
-        const char* const end = DropLineBreaksWide(in.Data(), in.End(), out.Data());
-        ASSERT_EQ(end, out.End()) << Describe(lesLinux, raw);
-        ASSERT_TRUE(SameBytes(want, out.View())) << Describe(lesLinux, raw);
+        const TGuardedBytes out(raw.size(), flush);
+        const char* const end = Kernel().join(in.Data(), in.End(), out.Data());
+        ASSERT_EQ(end, out.Data() + want.size()) << Describe(lesLinux, raw);
+        ASSERT_TRUE(SameBytes(want, out.View().substr(0, want.size()))) << Describe(lesLinux, raw);
         ASSERT_TRUE(out.SlackIntact()) << Describe(lesLinux, raw);
       }
     }
@@ -239,12 +230,13 @@ TEST_P(KernelMemoryEdgeTest, SplitTouchesOnlyItsBytes) {
         const std::string want = Model(text, style);
         for (const Flush flush : kFlushes) {
           const TGuardedBytes in(text, flush);
-          ASSERT_TRUE(SameBytes(want, SplitAtDots(in.View(), style))) << Describe(style, text);
+          ASSERT_TRUE(SameBytes(want, SplitAtDots(in.View(), style, {}, Kernel())))
+              << Describe(style, text);
 
           const TGuardedBytes out(want.size(), flush);
           bool run = true;
           const char* const end =
-              KernelSplit(GetParam(), in.Data(), in.End(), out.Data(), LineBreakBytes(style), run);
+              Kernel().split(in.Data(), in.End(), out.Data(), LineBreakBytes(style), run);
           ASSERT_EQ(end, out.End()) << Describe(style, text);
           ASSERT_TRUE(SameBytes(want, out.View())) << Describe(style, text);
           ASSERT_TRUE(out.SlackIntact()) << Describe(style, text);
@@ -260,7 +252,7 @@ TEST_P(KernelMemoryEdgeTest, StreamTouchesOnlyItsBytes) {
     for (const std::string& raw : TextsOf(length, random)) {
       for (const TLineEndStyle style : kStyles) {
         for (const Flush flush : kFlushes) {
-          ASSERT_TRUE(StreamsLikeTheModel(raw, raw.size() + 1, style, flush))
+          ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, raw.size() + 1, style, flush))
               << Describe(style, raw);
         }
       }
@@ -271,9 +263,9 @@ TEST_P(KernelMemoryEdgeTest, StreamTouchesOnlyItsBytes) {
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelMemoryEdgeTest, testing::AllKernels(),
                          testing::KernelParamName);
 
-// The wide stream joins each block at the end of its output buffer and splits it from there to
-// the start of the same buffer. Blocks of full stops, whose result fills the buffer, leave no
-// byte to spare: the split must never overwrite a joined byte it has not read yet.
+// Blocks of full stops, whose result fills the stream's room, leave no byte to spare. The AVX-512
+// kernel joins each block at the end of its output buffer and splits it from there to the start
+// of the same buffer: its split must never overwrite a joined byte it has not read yet.
 class StreamOverlapTest : public testing::TKernelTest {};
 
 TEST_P(StreamOverlapTest, BlocksOfEverySizeFillingTheirRoom) {
@@ -289,7 +281,7 @@ TEST_P(StreamOverlapTest, BlocksOfEverySizeFillingTheirRoom) {
                                  testing::RandomText(random, length)};
     for (const std::string& raw : texts) {
       for (const TLineEndStyle style : kStyles) {
-        ASSERT_TRUE(StreamsLikeTheModel(raw, block_size, style, Flush::kEnd))
+        ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, block_size, style, Flush::kEnd))
             << "blocks of " << block_size << "; " << Describe(style, raw);
       }
     }
@@ -298,20 +290,6 @@ TEST_P(StreamOverlapTest, BlocksOfEverySizeFillingTheirRoom) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, StreamOverlapTest, testing::AllKernels(),
                          testing::KernelParamName);
-
-TEST(WideKernelSwitchTest, OnOnlyWhereSupportedAndRestoredByTheGuard) {
-  const bool before = WideKernelEnabled();
-  {
-    const testing::TKernelGuard wide(TKernel::kWide);
-    EXPECT_EQ(WideKernelEnabled(), WideKernelSupported());
-    {
-      const testing::TKernelGuard portable(TKernel::kPortable);
-      EXPECT_FALSE(WideKernelEnabled());
-    }
-    EXPECT_EQ(WideKernelEnabled(), WideKernelSupported());
-  }
-  EXPECT_EQ(WideKernelEnabled(), before);
-}
 
 }  // namespace
 }  // namespace splitta::conversion

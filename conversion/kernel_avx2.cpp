@@ -1,0 +1,54 @@
+// The kernel for x86-64 processors with AVX2. It encodes the rule as the walk of mark_walk.h
+// does: a mask of the bytes to act on, 32 bytes per compare, each marked byte put by the scalar
+// kernel's rule; plain bytes are copied 32 at a time.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "conversion/kernel_list.h"
+
+// Only these functions are compiled for AVX2; the program calls them only where Supported()
+// said yes.
+#define SPLITTA_MARK_WALK_TARGET __attribute__((target("avx2,popcnt")))
+#include "conversion/mark_walk.h"
+
+namespace splitta::conversion {
+namespace {
+
+struct TAvx2Vectors {
+  static constexpr std::size_t kBlock = 32;
+
+  SPLITTA_MARK_WALK_TARGET static void CopyBlock(const char* from, char* to) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  }
+
+  template <char... kBytes>
+  SPLITTA_MARK_WALK_TARGET static std::uint64_t Bits32(const char* from) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i found = (... | _mm256_cmpeq_epi8(block, _mm256_set1_epi8(kBytes)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+  }
+
+  template <char... kBytes>
+  SPLITTA_MARK_WALK_TARGET static std::uint64_t Bits64(const char* from) {
+    return Bits32<kBytes...>(from) | Bits32<kBytes...>(from + 32) << 32;
+  }
+};
+
+bool Supported() {
+  // Also right when first asked from a static initialiser.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+const TKernel kAvx2Kernel = {"avx2",
+                             Supported,
+                             mark_walk::Join<TAvx2Vectors>,
+                             mark_walk::CountLineBreaks<TAvx2Vectors>,
+                             mark_walk::Split<TAvx2Vectors>,
+                             mark_walk::JoinAndSplit<TAvx2Vectors>};
+
+}  // namespace splitta::conversion
