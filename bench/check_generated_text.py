@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks what splitta-bench-text writes: exact size, same bytes every run, and prose shaped
 like the files the benchmark is meant to stand for.
 

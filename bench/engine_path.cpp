@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // splitta-bench-engine MODE IN OUT: converts IN to OUT as the window does, without the window.
 //   engine  reads the joined text, splits it at dots with LF breaks and writes the result;
 //   floor   only reads IN into memory, copies it once and writes the copy: the memory floor.

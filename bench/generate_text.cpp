@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // splitta-bench-text SIZE_BYTES OUT_PATH: writes SIZE_BYTES of generated prose to OUT_PATH.
 // The same size always gives the same bytes.
 #include <charconv>

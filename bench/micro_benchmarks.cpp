@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's inner loops in memory, each on three texts of 16 MiB made once: ASCII only,
 // 30% multi-byte characters, and one where every third byte is a "." or "$". The raw form of
 // each has CR LF about every 70 bytes; the joined form has none. Throughput is bytes of input.

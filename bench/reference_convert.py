@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Slow, plain conversion used to check the fast ones.
 
     reference_convert.py [--style lf|crlf|cr] IN OUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // splitta-bench-window IN OUT [RUNS]: how much the window adds to a conversion.
 //
 // Times, RUNS times each (default 5) and alternately, the engine path alone (read the joined

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // splitta-cli: the conversion of the window from the command line, streaming.
 #include "cli/program.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/program.h"
 
 #include <signal.h>
@@ -111,7 +112,14 @@ int Convert(const TConvertRequest& request) {
 
 }  // namespace
 
-const char* VersionText() { return SPLITTA_VERSION; }
+std::string VersionText(std::string_view kernel) {
+  return std::string(kProgram) + " " + SPLITTA_VERSION + "\nkernel: " + std::string(kernel) +
+         "\n"
+         "Copyright (C) 2026 The splitta developers.\n"
+         "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 int RunProgram(int argc, char* argv[]) {
   // A kernel asked for that cannot run is refused before anything else happens.
@@ -127,9 +135,7 @@ int RunProgram(int argc, char* argv[]) {
           [](const TConvertRequest& request) { return Convert(request); },
           [](const THelpRequest&) { return PrintToStandardOutput(UsageText(kProgram)); },
           [](const TVersionRequest&) {
-            return PrintToStandardOutput(
-                std::string(kProgram) + " " + VersionText() +
-                "\nkernel: " + std::string(conversion::ActiveKernel().name) + "\n");
+            return PrintToStandardOutput(VersionText(conversion::ActiveKernel().name));
           },
           [](const TUsageError& error) { return ReportUsageError(error.message); },
       },

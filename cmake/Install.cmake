@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` and the Debian package hold: the programs, the desktop entry, the
 # icons, the AppStream data, the manual pages and the bash completion. Included at the end of the top-level list,
 # so that every program target is known here.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installed programs are stripped (`cmake --install --strip`, and the Debian package) as
 # Debian's packaging strips them: the symbols, and the sections that only record which compiler
 # built them. Included before the programs' folders, which take the strip command from here.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit ARM with Debian's cross compiler and the arm64 multiarch development
 # packages; the programs built run here under qemu-user. They run with the multiarch C library
 # (the arm64 packages bring it, loader included): the cross compiler's own copy of the loader

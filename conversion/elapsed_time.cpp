@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/elapsed_time.h"
 
 #include <sys/time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel for x86-64 processors with AVX2. It encodes the rule as the walk of mark_walk.h
 // does: a mask of the bytes to act on, 32 bytes per compare, each marked byte put by the scalar
 // kernel's rule; plain bytes are copied 32 at a time.

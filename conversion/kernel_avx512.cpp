@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel for x86-64 processors with 64-byte vectors (AVX-512 with byte compress and expand)
 // and BMI2. It joins 64 bytes and splits 32 or 21 bytes per step without a branch per mark, and
 // reads and writes exactly the bytes it is given: loads and stores of partial blocks are masked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The x86-64 baseline kernel: every x86-64 processor has SSE2. It encodes the rule as the walk
 // of mark_walk.h does: a mask of the bytes to act on, 16 bytes per compare, each marked byte
 // put by the scalar kernel's rule.

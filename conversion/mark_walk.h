@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The walk shared by the kernels that find the bytes to act on with vector compares, 64 bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/split_at_dots.h"
 
 #include <sys/mman.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the application icon: lines of text on a blue tile, each line ending in a bold dot.
 
 Writes resources/mainicon.ico (256, 128, 64, 48, 32 and 16 pixels, 32-bit with alpha) and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: start-up, the event loop, and the end with exit status 0.
 #include <csignal>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/message_boxes.h"
 
 #include "components/application.h"

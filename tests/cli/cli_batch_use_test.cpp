@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // splitta-cli as shell users use it on many files: messages in the system's words that name
 // the step and the file, binary files left alone, "f > f" refused, dates kept on request.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // splitta-cli when it is stopped from outside, or fed from outside: signals and SIGKILL in the
 // middle of a replacement, an input that goes idle after a failed write, and files that must
 // not be converted into themselves.

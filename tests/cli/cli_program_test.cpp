@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splitta-cli executable run as a child process: what it writes, what it says on standard
 // error and how it exits.
 #include <fcntl.h>
@@ -60,6 +61,15 @@ std::string Repeated(const std::string& text, std::size_t size) {
   bytes.reserve(size);
   while (bytes.size() < size) bytes.append(text, 0, std::min(text.size(), size - bytes.size()));
   return bytes;
+}
+
+// --version in the usual form: name and version, the kernel, copyright and licence.
+std::string VersionOutput(std::string_view kernel) {
+  return "splitta-cli " SPLITTA_VERSION "\nkernel: " + std::string(kernel) +
+         "\nCopyright (C) 2026 The splitta developers.\n"
+         "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string UsageErrorText(const std::string& message) {
@@ -211,8 +221,7 @@ TEST_F(CliProgramTest, HelpAndVersionGoToStandardOutput) {
   for (const std::string option : {"--version", "-V"}) {
     const TCliRun run = Run({option}, setup);
     EXPECT_EQ(run.status, 0) << option;
-    EXPECT_EQ(run.output, "splitta-cli " SPLITTA_VERSION "\nkernel: " +
-                              std::string(conversion::BestKernel().name) + "\n");
+    EXPECT_EQ(run.output, VersionOutput(conversion::BestKernel().name));
     EXPECT_EQ(run.error, "") << option;
   }
 }
@@ -233,8 +242,7 @@ TEST_P(CliKernelTest, RunsTheKernelOrRefusesItBeforeAnythingElse) {
   const TCliRun run = Run({"--version"}, WithKernel());
   if (kernel.supported()) {
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output,
-              "splitta-cli " SPLITTA_VERSION "\nkernel: " + std::string(kernel.name) + "\n");
+    EXPECT_EQ(run.output, VersionOutput(kernel.name));
     EXPECT_EQ(run.error, "");
   } else {
     EXPECT_EQ(run.status, 2);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line as ParseCommandLine reads it, with no process around it.
 #include "cli/options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of the progress line; drawing it on a terminal is tested through the program.
 #include "cli/progress_meter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names as messages show them: as they are where nothing in them can mislead, quoted as a
 // shell would read them where something can.
 #include "cli/quoted_name.h"

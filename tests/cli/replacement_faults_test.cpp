@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file where a plain create-and-truncate would lose data, through both front ends:
 // the window's engine (ReadJoinedText, SplitAtDots, WriteResultText, in a child process) and
 // splitta-cli. A failure leaves every file byte for byte as it was; a success converts the

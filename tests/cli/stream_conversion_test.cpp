@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The streaming conversion against the window's path through the engine (read the joined text
 // whole, split it, write it with its final LF), on random inputs cut into blocks of every size.
 #include "cli/stream_conversion.h"

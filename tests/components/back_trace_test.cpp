@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The back trace of the diagnostic output: one line per frame, functions by their C++ names.
 #include "components/back_trace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Controls built by code inside a form, checked against the GTK widgets they drive.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops onto a text field, delivered as GTK delivers them: a "drag-data-received" emission
 // on the entry with the dropped selection.
 #include <gtest/gtest.h>

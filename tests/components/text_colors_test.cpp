@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text colours chosen from a control's own background colour.
 #include "components/controls/text_colors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads and writes of whole blocks through pipes that make them wait: interrupted by signals,
 // or non-blocking and not ready.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel table: which kernels a build has, which one is best, what SPLITTA_KERNEL asks for,
 // and the rule for a text split in pieces.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every kernel at the edges of its steps and of its memory, against the plain model. The
 // AVX-512 kernel splits 32 input bytes per step with a one-byte line break and 21 with CR LF,
 // and joins 64 per step; the SSE2, AVX2 and NEON kernels scan chunks of 64 and copy blocks of

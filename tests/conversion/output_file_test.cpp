@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing an existing output file: what must reach the disk before the file is replaced, and
 // what is left behind when a step fails or a signal ends the program.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast engine against the plain model, on random texts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shows splitta at work without a screen: opens the window on the current (virtual) display,
 converts the bundled sample file through the window as a user would, saves a screenshot of the
 result and prints where the output and the screenshot are."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real splitta window as a user would: xdotool moves the pointer, clicks and
 types; AT-SPI (the interface screen readers use) tells where controls are and what they show.
 

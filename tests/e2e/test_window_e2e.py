@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end tests: the real splitta executable, driven through its window."""
 import os
 import re

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the fuzzer's checks once on every file named on the command line, without libFuzzer:
 // the seed corpus as a regression test in the ordinary builds.
 #include <cstddef>

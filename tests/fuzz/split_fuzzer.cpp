@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coverage-guided comparison of the fast engine with the plain model.
 //
 // An input is an 8-byte header followed by the raw text (which may hold CR and LF). The first

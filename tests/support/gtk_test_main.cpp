@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of every test executable that needs GTK: a display (Xvfb when none is set), the
 // toolkit started, then the tests.
 #include <gtest/gtest.h>

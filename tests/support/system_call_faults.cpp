@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Definitions of fsync, open and openat that take the place of the C library's in the executable
 // that links this file, so that tests can make them fail on purpose.
 // The fortified C library headers define open and openat as inline wrappers of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The convert and about commands in process, on the real window built from its design.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object reporting failures through the program's own error dialog.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, built from its design, under the test display.
 #include "ui/form1.h"
 
