@@ -18,6 +18,21 @@ void AwaitReady(int fd, short events) noexcept {
   }
 }
 
+// Makes a read or write (`call`), repeating it at once when a signal interrupts it, and once
+// `fd` is ready for `events` when it reports EAGAIN.
+template <typename TCall>
+ssize_t Repeating(int fd, short events, TCall call) noexcept {
+  for (;;) {
+    const ssize_t done = call();
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno == EAGAIN) {
+      AwaitReady(fd, events);
+      continue;
+    }
+    return done;
+  }
+}
+
 }  // namespace
 
 void TFileDescriptor::Close() noexcept {
@@ -46,27 +61,11 @@ int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode) 
 }
 
 ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept {
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) {
-      AwaitReady(fd, POLLIN);
-      continue;
-    }
-    return got;
-  }
+  return Repeating(fd, POLLIN, [&] { return ::read(fd, buffer, size); });
 }
 
 ssize_t WriteRepeating(int fd, const void* buffer, std::size_t size) noexcept {
-  for (;;) {
-    const ssize_t put = ::write(fd, buffer, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno == EAGAIN) {
-      AwaitReady(fd, POLLOUT);
-      continue;
-    }
-    return put;
-  }
+  return Repeating(fd, POLLOUT, [&] { return ::write(fd, buffer, size); });
 }
 
 }  // namespace splitta::conversion
