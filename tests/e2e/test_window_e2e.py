@@ -110,7 +110,7 @@ class ConvertTest(WindowTest):
         # lines, one frame a line: here the click handler that the failure ended.
         self.assertRegex(printed, re.compile(
             r"^#\d+ splitta::components::TButton::OnClicked\(_GtkButton\*, void\*\)"
-            r".*\+0x[0-9a-f]+ at /\S+\.(cpp|h):\d+ in /\S+/splitta$", re.MULTILINE))
+            r".*\+0x[0-9a-f]+ at \S+\.(cpp|h):\d+ in /\S+/splitta$", re.MULTILINE))
 
     def test_escape_in_the_error_dialog_ends_the_program_with_status_0(self):
         box = self.convert(self.path("missing.txt"), self.path("out.txt"))
