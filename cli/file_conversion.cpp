@@ -22,6 +22,8 @@ namespace {
 
 constexpr char kCannotRead[] = "cannot read";
 constexpr char kCannotWrite[] = "cannot write";
+// How much of a text is looked at to tell whether it is binary.
+constexpr std::uint64_t kBinaryProbe = std::uint64_t{512} * 1024;
 
 // The input: standard input, or a file of our own.
 struct TInput {
@@ -31,8 +33,9 @@ struct TInput {
 };
 
 [[noreturn]] void ThrowCannotRead(const std::string& path, int errno_value) {
-  throw TFileFailure(std::string(kCannotRead) + " " + InputLabel(path) + ": " +
-                     std::strerror(errno_value));
+  throw TFileFailure(
+      std::string(kCannotRead) + " " + InputLabel(path) + ": " + std::strerror(errno_value),
+      errno_value);
 }
 
 // `extra_flags` may add O_NONBLOCK, so that a FIFO put in place of a file does not block.
@@ -51,11 +54,30 @@ TInput OpenInput(const std::string& path, int extra_flags = 0) {
 
 bool IsRegularFile(const TInput& input) { return input.status && S_ISREG(input.status->st_mode); }
 
-// Whether standard output is the file being read, so that writing it would change the input.
-bool StandardOutputIsInput(const TInput& input) {
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Whether the standard stream on `fd` is the file being read, so that writing it would change
+// the input.
+bool StreamIsInput(int fd, const TInput& input) {
   struct stat output {};
-  return IsRegularFile(input) && ::fstat(STDOUT_FILENO, &output) == 0 &&
-         output.st_dev == input.status->st_dev && output.st_ino == input.status->st_ino;
+  return IsRegularFile(input) && ::fstat(fd, &output) == 0 && SameFile(output, *input.status);
+}
+
+// The standard stream an output path stands for: standard output for "-", and standard output
+// or error for another name of the regular file they are open on (/dev/stdout, /dev/fd/2,
+// /proc/self/fd/1, the file's own name). Such a file is written through the open stream, as
+// the shell's redirection asks, never replaced under the shell's feet. -1 for anything else.
+int StreamNamed(const std::string& path) {
+  if (path == "-") return STDOUT_FILENO;
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && SameFile(stream, named)) return fd;
+  }
+  return -1;
 }
 
 // The directory of a file path, for a spool on the same file system; empty for a stream.
@@ -63,11 +85,10 @@ std::string DirectoryOf(const std::string& path) {
   return path == "-" ? std::string() : conversion::SplitPath(path).directory;
 }
 
-void WriteStandardOutput(std::string_view block) { conversion::WriteBlock(STDOUT_FILENO, block); }
-
-// Converts the whole input into `write`, whose failures are the output's. The first bytes that
-// come out are looked at for a NUL byte, as grep and dos2unix tell binary files: NUL bytes pass
-// the conversion unchanged.
+// Converts the whole input into `write`, whose failures are the output's. The first
+// kBinaryProbe bytes that come out are looked at for a NUL byte, as grep and dos2unix tell
+// binary files: NUL bytes pass the conversion unchanged, and the same bytes are looked at
+// whether the input comes from a file or in the smaller pieces of a pipe.
 void Stream(const TInput& input, const std::string& input_path, const std::string& output_label,
             const TConversionSettings& settings, bool in_place, const TBlockSink& write) {
   const std::string input_label = InputLabel(input_path);
@@ -83,10 +104,15 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
   TProgressReport progress;
   if (meter) progress = [&meter](std::uint64_t done) { meter->Update(done); };
 
-  bool looked = false;
-  const auto look_at = [&](std::string_view first) {
-    looked = true;
-    if (settings.force || std::memchr(first.data(), '\0', first.size()) == nullptr) return;
+  // How many of the first bytes out are known to hold no NUL byte; kBinaryProbe once judged.
+  std::uint64_t clean = settings.force ? kBinaryProbe : 0;
+  const auto look_at = [&](std::string_view block) {
+    block = block.substr(0, static_cast<std::size_t>(kBinaryProbe - clean));
+    if (std::memchr(block.data(), '\0', block.size()) == nullptr) {
+      clean += block.size();
+      return;
+    }
+    clean = kBinaryProbe;
     if (in_place) {
       throw TFileFailure("skipping binary file " + input_label + " (--force converts it)");
     }
@@ -96,7 +122,7 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
     ConvertStream(
         input.fd, settings.style, kDefaultBlockSize,
         [&](std::string_view block) {
-          if (!looked) look_at(block);
+          if (clean < kBinaryProbe) look_at(block);
           Concerning(kCannotWrite, output_label, [&] { write(block); });
         },
         progress);
@@ -113,29 +139,32 @@ std::unique_ptr<conversion::TOutputFile> OpenOutput(const std::string& path, con
 
 }  // namespace
 
-void ConvertFile(const std::string& input_path, const std::string& given_output_path,
+void ConvertFile(const std::string& input_path, const std::string& output_path,
                  const TConversionSettings& settings) {
   const TInput input = OpenInput(input_path);
-  // Standard output by its other name is written as standard output, not replaced under its
-  // name: a log that standard output goes to must stay the file the shell has open.
-  const std::string output_path = given_output_path == "/dev/stdout" ? "-" : given_output_path;
-  const std::string output_label = OutputLabel(given_output_path);
-  if (output_path != "-") {
+  const std::string output_label = OutputLabel(output_path);
+  const int stream = StreamNamed(output_path);
+  const auto write_stream = [stream](std::string_view block) {
+    conversion::WriteBlock(stream, block);
+  };
+  if (stream < 0) {
     const auto output = OpenOutput(output_path, input, settings);
     Stream(input, input_path, output_label, settings, false,
            [&](std::string_view block) { output->Append(block); });
     Concerning(kCannotWrite, output_label, [&] { output->Commit(); });
-  } else if (!StandardOutputIsInput(input)) {
-    Stream(input, input_path, output_label, settings, false, WriteStandardOutput);
-  } else if (input.status->st_size == 0) {
-    // "splitta-cli f > f": the shell has emptied the file before we could read it.
+  } else if (!StreamIsInput(stream, input)) {
+    Stream(input, input_path, output_label, settings, false, write_stream);
+  } else if ((::fcntl(stream, F_GETFL) & O_APPEND) == 0) {
+    // "splitta-cli f > f": the shell has emptied the file before we could read it; with
+    // "1<> f" the text would overwrite itself as it is read.
     throw TFileFailure(InputLabel(input_path) + ": input file is output file");
   } else {
+    // "splitta-cli f >> f": the text is read whole before its conversion is appended.
     std::optional<conversion::TSpoolFile> spool;
     Concerning(kCannotWrite, output_label, [&] { spool.emplace(DirectoryOf(input_path)); });
     Stream(input, input_path, output_label, settings, false,
            [&](std::string_view block) { spool->Append(block); });
-    Concerning(kCannotWrite, output_label, [&] { spool->CopyTo(WriteStandardOutput); });
+    Concerning(kCannotWrite, output_label, [&] { spool->CopyTo(write_stream); });
   }
 }
 

@@ -8,6 +8,9 @@
 namespace splitta::cli {
 
 std::string SystemText(const conversion::TextFileError& error) {
+  if (error.SystemError() == conversion::kFileChangedMeanwhile) {
+    return "the file changed while it was being converted";
+  }
   return error.SystemError() != 0 ? std::strerror(error.SystemError()) : error.Text();
 }
 

@@ -12,11 +12,18 @@ namespace splitta::cli {
 // file or directory"); the program puts its name in front.
 class TFileFailure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `system_error`: the errno value behind the failure, 0 when there is none.
+  explicit TFileFailure(const std::string& message, int system_error = 0)
+      : std::runtime_error(message), system_error_(system_error) {}
+
+  int SystemError() const noexcept { return system_error_; }
+
+ private:
+  int system_error_;
 };
 
 // The system's own wording of a failure of the engine: its errno text where there is one, the
-// engine's text where there is none.
+// engine's text where there is none, and our own words for a file that changed meanwhile.
 std::string SystemText(const conversion::TextFileError& error);
 
 // Runs a file step of the engine and turns its TextFileError into a TFileFailure that names
@@ -27,7 +34,8 @@ decltype(auto) Concerning(const char* doing, const std::string& file_label, TSte
   try {
     return step();
   } catch (const conversion::TextFileError& error) {
-    throw TFileFailure(std::string(doing) + " " + file_label + ": " + SystemText(error));
+    throw TFileFailure(std::string(doing) + " " + file_label + ": " + SystemText(error),
+                       error.SystemError());
   }
 }
 

@@ -10,8 +10,9 @@ TInPlaceBatch::TInPlaceBatch(std::size_t most_files,
     : most_files_(most_files), report_(std::move(report)) {}
 
 void TInPlaceBatch::Add(std::string label, std::unique_ptr<conversion::TOutputFile> file) {
+  const bool named = file->HoldsANamedTemporary();
   waiting_.push_back({std::move(label), std::move(file)});
-  if (waiting_.size() >= most_files_) Publish();
+  if (named || waiting_.size() >= most_files_) Publish();
 }
 
 bool TInPlaceBatch::Publish() {
@@ -26,6 +27,7 @@ bool TInPlaceBatch::Publish() {
       all_published_ = false;
     }
   }
+  conversion::FlushDirectoriesOf(files);
   waiting_.clear();
   return all_published_;
 }

@@ -21,8 +21,11 @@ class TInPlaceBatch {
   // `most_files` wait at once, each with two open files.
   TInPlaceBatch(std::size_t most_files, std::function<void(const TFileFailure&)> report);
 
-  // Adds a sealed file, named `label` in messages; a full batch is published at once.
+  // Adds a sealed file, named `label` in messages. A full batch is published at once, and so is
+  // one with a file whose new content has a temporary name (on file systems without nameless
+  // files): such names are kept few, since a signal must be able to remove them all.
   void Add(std::string label, std::unique_ptr<conversion::TOutputFile> file);
+  bool Empty() const noexcept { return waiting_.empty(); }
   // Puts every waiting file in place; false when any of them failed.
   bool Publish();
 

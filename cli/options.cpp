@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/quoted_name.h"
+
 namespace splitta::cli {
 
 namespace {
@@ -75,8 +77,8 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
       case 's': {
         const auto style = StyleNamed(optarg);
         if (!style) {
-          return TUsageError{"unknown style '" + std::string(optarg) +
-                             "' (lf, unix, linux; crlf, dos, windows; cr, mac, macos)"};
+          return TUsageError{"unknown style " + QuotedArgument(optarg) +
+                             " (lf, unix, linux; crlf, dos, windows; cr, mac, macos)"};
         }
         request.style = *style;
         break;
@@ -99,12 +101,12 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
       case 'V':
         return TVersionRequest{};
       case ':':
-        return TUsageError{"option '" + OptionText(argv) + "' needs a value"};
+        return TUsageError{"option " + QuotedArgument(OptionText(argv)) + " needs a value"};
       default:
         if (ValueNotTaken(argv)) {
-          return TUsageError{"option '" + OptionText(argv) + "' takes no value"};
+          return TUsageError{"option " + QuotedArgument(OptionText(argv)) + " takes no value"};
         }
-        return TUsageError{"unknown option '" + OptionText(argv) + "'"};
+        return TUsageError{"unknown option " + QuotedArgument(OptionText(argv))};
     }
   }
   request.inputs.assign(argv + optind, argv + argc);

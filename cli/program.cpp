@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/program.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,6 +41,24 @@ int PrintToStandardOutput(const std::string& text) {
 int ReportUsageError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
   return 2;
+}
+
+bool RanOutOfRoom(const TFileFailure& failure) {
+  return failure.SystemError() == ENOSPC || failure.SystemError() == EDQUOT;
+}
+
+// A standard stream the program was started without gets a stand-in that fails every read and
+// write with EBADF, so that no file the program opens takes its number and is read or written
+// as that stream.
+void StandInForClosedStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int stand_in = ::open("/", O_PATH | O_CLOEXEC);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
 }
 
 void Say(const std::string& message) {
@@ -101,11 +120,20 @@ int Convert(const TConvertRequest& request) {
   }
   TInPlaceBatch batch(FilesWaitingAtMost(),
                       [](const TFileFailure& failure) { Say(failure.what()); });
+  const auto convert_in_place = [&](const std::string& file) {
+    try {
+      batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings));
+    } catch (const TFileFailure& failure) {
+      // The new contents waiting in the batch may be what filled the disk: once they are in
+      // place, the old ones they replace free their room, and the file gets a second try.
+      if (!RanOutOfRoom(failure) || batch.Empty()) throw;
+      batch.Publish();
+      batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings));
+    }
+  };
   bool all_converted = true;
   for (const std::string& file : request.inputs) {
-    all_converted =
-        reported([&] { batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings)); }) &&
-        all_converted;
+    if (!reported([&] { convert_in_place(file); })) all_converted = false;
   }
   return batch.Publish() && all_converted ? 0 : 1;
 }
@@ -122,6 +150,7 @@ std::string VersionText(std::string_view kernel) {
 }
 
 int RunProgram(int argc, char* argv[]) {
+  StandInForClosedStreams();
   // A kernel asked for that cannot run is refused before anything else happens.
   std::string kernel_problem;
   if (conversion::KernelFromEnvironment(kernel_problem) == nullptr) {

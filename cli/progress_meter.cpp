@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/progress_meter.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <utility>
@@ -57,8 +59,16 @@ void TProgressMeter::Update(std::uint64_t done_bytes) {
   last_draw_ = now;
   drawn_ = true;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  std::fprintf(terminal_, "\r\033[K%s",
-               ProgressLine(label_, done_bytes, total_bytes_, elapsed).c_str());
+  std::string line = ProgressLine(label_, done_bytes, total_bytes_, elapsed);
+  // A line that wrapped could not be drawn again in place: it ends before the last column.
+  winsize size{};
+  if (::ioctl(::fileno(terminal_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+      line.size() >= size.ws_col) {
+    std::size_t end = size.ws_col - 1u;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    line.resize(end);
+  }
+  std::fprintf(terminal_, "\r\033[K%s", line.c_str());
   std::fflush(terminal_);
 }
 

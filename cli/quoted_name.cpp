@@ -105,4 +105,10 @@ std::string QuotedName(std::string_view name) {
   return quoted;
 }
 
+std::string QuotedArgument(std::string_view word) {
+  std::string quoted = QuotedName(word);
+  if (NeedsQuotes(word)) return quoted;
+  return "'" + quoted + "'";
+}
+
 }  // namespace splitta::cli

@@ -13,4 +13,8 @@ namespace splitta::cli {
 // escape sequences to the terminal. The empty name is ''.
 std::string QuotedName(std::string_view name);
 
+// A word from the command line as a message quotes it: always in quotes, escaped as QuotedName
+// escapes names ('-x', '--'$'\033''[2J').
+std::string QuotedArgument(std::string_view word);
+
 }  // namespace splitta::cli

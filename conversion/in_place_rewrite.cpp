@@ -49,21 +49,17 @@ bool CopiesOnWrite(int fd) {
 // Makes sure that writing `size` bytes from the start cannot run out of room half-way: every
 // block of the new length is allocated, holes of a sparse file included, and the old bytes
 // stay as they are. Where the file system cannot allocate ahead, or writes changed blocks
-// elsewhere, it must at least have that much room free. A failed allocation may have grown
-// the file: it gets its old length back (should even that fail, the old bytes are all still
-// there, only followed by zeros).
+// elsewhere, it must at least have that much room free. An allocation that grew the file but
+// then fails, or is not enough, gives the file its old length back (should even that fail, the
+// old bytes are all still there, only followed by zeros).
 void Reserve(int fd, std::uint64_t size, off_t old_size) {
   if (size == 0) return;
-  if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
-    const int error = errno;
-    if (error != EOPNOTSUPP) {
-      [[maybe_unused]] const bool restored = ::ftruncate(fd, old_size) == 0;
-      ThrowWriteError(error);
-    }
-    if (!HasRoomFor(fd, size)) ThrowWriteError(ENOSPC);
-  } else if (CopiesOnWrite(fd) && !HasRoomFor(fd, size)) {
-    ThrowWriteError(ENOSPC);
-  }
+  if (CopiesOnWrite(fd) && !HasRoomFor(fd, size)) ThrowWriteError(ENOSPC);
+  if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0) return;
+  const int error = errno;
+  if (error == EOPNOTSUPP && HasRoomFor(fd, size)) return;
+  [[maybe_unused]] const bool restored = ::ftruncate(fd, old_size) == 0;
+  ThrowWriteError(error == EOPNOTSUPP ? ENOSPC : error);
 }
 
 void WriteAt(int fd, std::string_view block, std::uint64_t offset) {

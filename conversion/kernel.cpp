@@ -38,6 +38,16 @@ std::string NameList(std::span<const std::string_view> names) {
   return list;
 }
 
+// `text` with every byte that is not printable ASCII shown as '?', so that a value from the
+// environment cannot send control sequences to a terminal through a message.
+std::string Printable(std::string_view text) {
+  std::string shown(text);
+  for (char& byte : shown) {
+    if (byte < 0x20 || byte > 0x7E) byte = '?';
+  }
+  return shown;
+}
+
 std::string BuiltKernelNames() {
   std::vector<std::string_view> names;
   for (const TKernel* kernel : BuiltKernels()) names.push_back(kernel->name);
@@ -72,7 +82,7 @@ const TKernel* KernelFromEnvironment(std::string& problem) {
               " kernel is not built for this processor architecture (this build has " +
               BuiltKernelNames() + ")";
   } else {
-    problem = "SPLITTA_KERNEL: unknown kernel '" + std::string(name) + "' (" +
+    problem = "SPLITTA_KERNEL: unknown kernel '" + Printable(name) + "' (" +
               NameList(kAllKernelNames) + ")";
   }
   return nullptr;

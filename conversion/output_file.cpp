@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -53,6 +54,17 @@ bool KeepsItsNames(const std::string& directory) {
 
 bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool SameTime(const timespec& one, const timespec& other) {
+  return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+// Whether the file is as it was when it was opened: nobody wrote to it, changed its
+// attributes or put another file under its name meanwhile.
+bool Untouched(const struct stat& now, const struct stat& then) {
+  return SameFile(now, then) && now.st_size == then.st_size &&
+         SameTime(now.st_mtim, then.st_mtim) && SameTime(now.st_ctim, then.st_ctim);
 }
 
 }  // namespace
@@ -107,27 +119,40 @@ void TOutputFile::PrepareReplacement(const std::string& directory) {
   if (::fstatat(directory_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     ThrowIoError(errno);
   }
-  if (!SameFile(named, old_)) ThrowIoError(ESTALE);
-  method_ = TMethod::kRewrite;
+  if (!SameFile(named, old_)) ThrowIoError(kFileChangedMeanwhile);
   // A file mounted over another cannot be renamed over, and a directory that keeps its names
   // cannot take a new one in place of the old.
   struct stat place {};
   if (::fstat(directory_.Get(), &place) != 0 || place.st_dev != old_.st_dev ||
       KeepsItsNames(directory)) {
+    PrepareRewrite();
     return;
   }
   staging_.emplace();
   if (const int error = staging_->Create(directory_.Get(), kPrivateMode); error != 0) {
     staging_.reset();
     if (!AllowsRewrite(error)) ThrowIoError(error);
+    PrepareRewrite();
     return;
   }
   // Taking the owner now, before any byte is written, tells at once whether it can be done.
   if (!TakeOwnerAndGroup(staging_->Fd(), old_)) {
     staging_.reset();
+    PrepareRewrite();
     return;
   }
   method_ = TMethod::kReplacement;
+}
+
+void TOutputFile::PrepareRewrite() {
+  method_ = TMethod::kRewrite;
+  // Another run of this program that rewrites the same file waits until this one has written
+  // it, before it reads what it will convert: otherwise it could convert a file half old and
+  // half new.
+  while (::flock(target_.Get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+  // What it holds now may already be another run's work.
+  if (::fstat(target_.Get(), &old_) != 0) ThrowIoError(errno);
 }
 
 bool TOutputFile::Replaces(const struct stat& file) const {
@@ -178,6 +203,7 @@ void TOutputFile::Seal() {
         if (spool_) spool_->CopyTo(write);
       });
       ApplyKeptTime(target_.Get());
+      target_.Close();  // and with it the lock
       break;
   }
 }
@@ -189,6 +215,12 @@ void TOutputFile::Publish() {
   // the old text nor the new.
   if (!flushed_ && ::fsync(staging_->Fd()) != 0) flush_error_ = errno;
   if (flush_error_ != 0) ThrowWriteError(flush_error_);
+  // A save from an editor, or an append, since the file was opened would be lost by the rename.
+  struct stat now {};
+  if (::fstatat(directory_.Get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    ThrowIoError(errno);
+  }
+  if (!Untouched(now, old_)) ThrowIoError(kFileChangedMeanwhile);
   const int error = staging_->Publish(name_);
   if (error == 0) return;
   if (!RenameRefused(error)) ThrowIoError(error);
@@ -197,13 +229,23 @@ void TOutputFile::Publish() {
       OpenAtRepeating(directory_.Get(), name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
   struct stat reopened {};
   if (!target_ || ::fstat(target_.Get(), &reopened) != 0) ThrowIoError(errno);
-  if (!SameFile(reopened, old_)) ThrowIoError(ESTALE);
+  if (!SameFile(reopened, old_)) ThrowIoError(kFileChangedMeanwhile);
   RewriteFromStaging();
 }
 
 void TOutputFile::Commit() {
   Seal();
+  const bool replacing = awaiting_publication_;
   Publish();
+  if (replacing) FlushDirectory();
+}
+
+void TOutputFile::FlushDirectory() const {
+  // A directory whose listing this program may not read cannot be flushed; the file in it is
+  // whole in any case, old or new.
+  const TFileDescriptor listing(
+      OpenAtRepeating(directory_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing) ::fsync(listing.Get());
 }
 
 void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
@@ -218,6 +260,7 @@ void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
     for (const std::string_view piece : pieces) write(piece);
   });
   ApplyKeptTime(target_.Get());
+  target_.Close();
 }
 
 void TOutputFile::RewriteFromStaging() {
@@ -231,6 +274,18 @@ void TOutputFile::ApplyKeptTime(int fd) const {
   // The access time stays as it is; a file of another user keeps its new time.
   const timespec times[2] = {{0, UTIME_OMIT}, *kept_time_};
   ::futimens(fd, times);
+}
+
+void FlushDirectoriesOf(std::span<TOutputFile* const> files) {
+  std::vector<std::pair<dev_t, ino_t>> flushed;
+  for (const TOutputFile* const file : files) {
+    struct stat directory {};
+    if (!file->directory_ || ::fstat(file->directory_.Get(), &directory) != 0) continue;
+    const std::pair<dev_t, ino_t> key{directory.st_dev, directory.st_ino};
+    if (std::find(flushed.begin(), flushed.end(), key) != flushed.end()) continue;
+    flushed.push_back(key);
+    file->FlushDirectory();
+  }
 }
 
 void FlushTogether(std::span<TOutputFile* const> files) {

@@ -47,6 +47,9 @@ class TOutputFile {
   void KeepModificationTime(const timespec& time);
   // Whether the new content takes the place of `file`, an existing regular file.
   bool Replaces(const struct stat& file) const;
+  // Whether the new content waits under a temporary name, on a file system that cannot make
+  // nameless files.
+  bool HoldsANamedTemporary() const noexcept { return staging_ && staging_->Named(); }
 
   // Puts everything appended in place of the target: Seal(), then Publish().
   void Commit();
@@ -56,13 +59,17 @@ class TOutputFile {
 
   // The two halves of Commit(), for many files at once: Seal() completes the new file (every
   // method but a replacement is then in place already), FlushTogether() flushes a whole batch
-  // to disk, and Publish() puts each replacement in place (flushing it on its own if no batch
-  // did).
+  // to disk, Publish() puts each replacement in place (flushing it on its own if no batch
+  // did), and FlushDirectoriesOf() makes the new names last.
   void Seal();
   void Publish();
 
  private:
   friend void FlushTogether(std::span<TOutputFile* const> files);
+
+  // Flushes the directories of `files`, each once, after their replacements are published.
+  void FlushDirectoriesOf(std::span<TOutputFile* const> files);
+  friend void FlushDirectoriesOf(std::span<TOutputFile* const> files);
 
   // How the content reaches the target.
   enum class TMethod { kDirect, kNewFile, kReplacement, kRewrite };
@@ -70,8 +77,11 @@ class TOutputFile {
   void OpenDirect(const std::string& path);
   void PrepareNewFile();
   void PrepareReplacement(const std::string& directory);
+  void PrepareRewrite();
   void RewriteFromStaging();
   void ApplyKeptTime(int fd) const;
+  // Flushes the directory, so that a new name in it outlasts a crash.
+  void FlushDirectory() const;
 
   TMethod method_ = TMethod::kDirect;
   TFileDescriptor target_;  // the existing file, or what is written straight away
@@ -91,5 +101,8 @@ class TOutputFile {
 // of one per file: much faster for many small files. A failed flush fails the Publish() of
 // every file on that file system.
 void FlushTogether(std::span<TOutputFile* const> files);
+
+// Flushes the directories of `files`, each once, after their replacements are published.
+void FlushDirectoriesOf(std::span<TOutputFile* const> files);
 
 }  // namespace splitta::conversion

@@ -28,6 +28,8 @@ class TTemporaryFile {
   int Create(int directory_fd, mode_t mode);
 
   int Fd() const noexcept { return file_.Get(); }
+  // Whether the file has a name at the moment.
+  bool Named() const noexcept { return !name_.empty(); }
 
   // Gives the file the name `name` in its directory, in one step that replaces whatever had
   // that name. Returns 0, or the errno of the failure; the file then stays unpublished.

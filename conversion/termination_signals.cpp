@@ -43,6 +43,8 @@ extern "C" void RemoveListedEntries(int signal_number) {
 }
 
 void InstallRemovalHandlers() {
+  static std::mutex installing;
+  const std::lock_guard lock(installing);
   for (const int signal_number : kTerminationSignals) {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
@@ -67,8 +69,8 @@ extern "C" void HoldBack(int signal_number) {
 }  // namespace
 
 TRemovalOnSignal::TRemovalOnSignal(int directory_fd, const std::string& name) {
-  static std::once_flag installed;
-  std::call_once(installed, InstallRemovalHandlers);
+  // Looked at for every entry, since a disposition may have changed since the last one.
+  InstallRemovalHandlers();
   if (name.size() >= kNameSize) return;
   for (int index = 0; index < kSlots; ++index) {
     int expected = kFree;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,10 @@ class TextFileError : public std::runtime_error {
   std::uint16_t code_;
   int system_error_;
 };
+
+// The errno value that stands for an output file that another program changed or replaced
+// while this one prepared its new content.
+inline constexpr int kFileChangedMeanwhile = ESTALE;
 
 // Throws the failure of a system call that reported `errno_value`.
 [[noreturn]] void ThrowIoError(int errno_value);

@@ -41,6 +41,12 @@ std::string Converted(const std::string& input) {
          "\n";
 }
 
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
 // A scratch directory that the program runs in, holding "in.txt".
 class CliBatchUseTest : public ::testing::Test {
  protected:
@@ -117,6 +123,11 @@ const MessageCase kMessageCases[] = {
      {"in.txt"},
      [](TCliSetup& setup) { setup.close_output = true; },
      "cannot write standard output: Bad file descriptor"},
+    {"ClosedStandardInput",
+     kNothing,
+     {},
+     [](TCliSetup& setup) { setup.close_input = true; },
+     "cannot read standard input: Bad file descriptor"},
     {"NameWithANewline",
      kNothing,
      {"missing\n.txt"},
@@ -225,31 +236,59 @@ TEST_P(CliBinaryTest, IsLeftAloneInPlaceAndWarnedOfElsewhere) {
 INSTANTIATE_TEST_SUITE_P(Cases, CliBinaryTest, ::testing::ValuesIn(kBinaryCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A pipe hands the text over in smaller pieces than a file; the same first bytes are looked at.
+TEST_F(CliBatchUseTest, BinaryTextThroughAPipeIsToldToo) {
+  TCliSetup setup;
+  setup.piped_input = WithNulAt(300'000);
+  const TCliRun run = Run({}, setup);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "splitta-cli: warning: standard input looks like a binary file\n");
+  EXPECT_TRUE(SameBytes(Converted(*setup.piped_input), run.output));
+}
+
 // ---- The input is the output.
 
 // "splitta-cli f > f": the shell has emptied f before the program starts, as it does for cat.
+// "splitta-cli f 1<> f": the text would overwrite itself as it is read.
 TEST_F(CliBatchUseTest, RedirectionOntoTheInputIsRefused) {
-  for (const Names& arguments : {Names{"in.txt"}, Names{}}) {
-    WriteFileBytes(dir_ / "in.txt", "");
-    TCliSetup setup;
-    setup.standard_output = dir_ / "in.txt";  // emptied as the shell would
-    if (arguments.empty()) setup.standard_input = dir_ / "in.txt";
-    const TCliRun run = Run(arguments, setup);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error,
-              "splitta-cli: " + std::string(arguments.empty() ? "standard input" : "in.txt") +
-                  ": input file is output file\n");
-    EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), "") << "nothing may be written";
+  for (const bool read_write : {false, true}) {
+    for (const Names& arguments : {Names{"in.txt"}, Names{}}) {
+      const std::string before = read_write ? kSample : "";
+      WriteFileBytes(dir_ / "in.txt", before);
+      TCliSetup setup;
+      setup.standard_output = dir_ / "in.txt";
+      setup.read_write_output = read_write;
+      if (arguments.empty()) setup.standard_input = dir_ / "in.txt";
+      const TCliRun run = Run(arguments, setup);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.error,
+                "splitta-cli: " + std::string(arguments.empty() ? "standard input" : "in.txt") +
+                    ": input file is output file\n");
+      EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), before) << "nothing may be written";
+    }
   }
 }
 
-// ---- Dates.
-
-struct stat StatOf(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-  return status;
+// Other names of the file standard output or error is redirected to are written through that
+// stream: the shell's redirection stays the file it has open.
+TEST_F(CliBatchUseTest, NamesOfTheRedirectedStreamsAreWrittenThroughThem) {
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    WriteFileBytes(dir_ / "log", "before\n");
+    const ino_t inode = StatOf(dir_ / "log").st_ino;
+    TCliSetup setup;
+    setup.standard_output = dir_ / "log";
+    setup.append_output = true;
+    const TCliRun run = Run({"in.txt", "-o", name}, setup);
+    EXPECT_EQ(run.status, 0) << name << ": " << run.error;
+    EXPECT_EQ(StatOf(dir_ / "log").st_ino, inode) << name;
+    EXPECT_EQ(ReadFileBytes(dir_ / "log"), "before\n" + Converted(kSample)) << name;
+  }
+  const TCliRun run = Run({"in.txt", "-o", "/dev/fd/2"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, Converted(kSample));
 }
+
+// ---- Dates.
 
 void SetModificationTime(const std::string& path, time_t seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};

@@ -55,7 +55,8 @@ class CliInterruptionTest : public ::testing::Test {
 
 TEST_F(CliInterruptionTest, AFailedWriteIsReportedWhileTheInputIsIdle) {
   TCliSetup setup = InDirectory();
-  setup.idle_input_after = Repeated(kSample, 600'000);
+  setup.piped_input = Repeated(kSample, 600'000);
+  setup.input_stays_open = true;
   const TCliRun run = TCliProcess({"-o", "/dev/full"}, setup).Wait(30s);
   EXPECT_FALSE(run.timed_out) << "the failure waited for the idle input";
   EXPECT_EQ(run.status, 1);
@@ -116,7 +117,8 @@ TEST_P(CliSignalTest, EndsAReplacementWithoutATrace) {
   const std::string old = "the old output\n";
   WriteFileBytes(dir_ / "out.txt", old);
   TCliSetup setup = InDirectory();
-  setup.idle_input_after = Repeated(kSample, 1024 * 1024);
+  setup.piped_input = Repeated(kSample, 1024 * 1024);
+  setup.input_stays_open = true;
   TCliProcess cli({"-o", "out.txt"}, setup);
   const auto on_its_way = [&] {
     return HoldsNewBytesFor(cli.Pid(), dir_.Path() + "/", dir_ / "out.txt");

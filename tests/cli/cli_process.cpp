@@ -45,9 +45,11 @@ std::string ReadAll(int fd, bool from_start) {
   }
 }
 
-// Writes as much of `bytes` as the program takes. SIGPIPE is blocked in this thread alone, so
-// that a program that ends without reading everything only makes the write fail.
-void Feed(int fd, std::string bytes) {
+// Writes as much of `bytes` as the program takes, then closes `fd` unless told to keep it
+// open. SIGPIPE is blocked in this thread alone, so that a program that ends without reading
+// everything only makes the write fail.
+void Feed(TFileDescriptor* fd_holder, std::string bytes, bool stays_open) {
+  const int fd = fd_holder->Get();
   sigset_t pipe_signal;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
@@ -56,9 +58,10 @@ void Feed(int fd, std::string bytes) {
   while (!rest.empty()) {
     const ssize_t put = ::write(fd, rest.data(), rest.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
+    if (put <= 0) break;
     rest.remove_prefix(static_cast<std::size_t>(put));
   }
+  if (!stays_open) fd_holder->Close();
 }
 
 // The test's environment with `changes` made ("NAME=value" sets, "NAME" removes).
@@ -110,7 +113,15 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
       ::dup2(error, STDERR_FILENO) < 0) {
     ::_exit(126);
   }
+  if (setup.close_input) ::close(STDIN_FILENO);
   if (setup.close_output) ::close(STDOUT_FILENO);
+  // Signals as a shell's foreground job has them, whatever the test runner was started with.
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) {
+    ::signal(signal_number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (setup.ignore_pipe_signal) ::signal(SIGPIPE, SIG_IGN);
   if (!setup.working_directory.empty() && ::chdir(setup.working_directory.c_str()) != 0) {
     ::_exit(126);
@@ -146,11 +157,11 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
   }
 
   TFileDescriptor input;
-  if (setup.idle_input_after) {
+  if (setup.piped_input) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
     input = TFileDescriptor(fds[0]);
-    idle_input_ = TFileDescriptor(fds[1]);
+    piped_input_ = TFileDescriptor(fds[1]);
   } else if (!setup.input_is_terminal) {
     input = TFileDescriptor(::open(setup.standard_input.c_str(), O_RDONLY | O_CLOEXEC));
     if (!input) throw std::runtime_error("cannot open " + setup.standard_input);
@@ -163,9 +174,11 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
   } else if (setup.standard_output.empty()) {
     output_ = Capture("output");
   } else {
-    const int mode = setup.append_output ? O_APPEND : O_TRUNC;
-    output_ = TFileDescriptor(
-        ::open(setup.standard_output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644));
+    const int mode = setup.read_write_output ? O_RDWR
+                     : setup.append_output   ? O_WRONLY | O_APPEND
+                                             : O_WRONLY | O_TRUNC;
+    output_ =
+        TFileDescriptor(::open(setup.standard_output.c_str(), O_CREAT | O_CLOEXEC | mode, 0644));
     if (!output_) throw std::runtime_error("cannot open " + setup.standard_output);
   }
   error_ = Capture("error");
@@ -181,8 +194,9 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
              setup.input_is_terminal ? terminal_->slave.Get() : input.Get(), output_.Get(),
              setup.error_is_terminal ? terminal_->slave.Get() : error_.Get());
   }
-  if (setup.idle_input_after)
-    feeder_ = std::thread(Feed, idle_input_.Get(), *setup.idle_input_after);
+  if (setup.piped_input) {
+    feeder_ = std::thread(Feed, &piped_input_, *setup.piped_input, setup.input_stays_open);
+  }
 }
 
 TCliProcess::~TCliProcess() {
@@ -212,7 +226,7 @@ TCliRun TCliProcess::Wait(std::chrono::milliseconds deadline) {
   }
   pid_ = -1;
   if (feeder_.joinable()) feeder_.join();
-  idle_input_.Close();
+  piped_input_.Close();
 
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   if (setup_.standard_output.empty() && !setup_.output_to_closed_pipe) {

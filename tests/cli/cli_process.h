@@ -20,11 +20,14 @@ namespace splitta::testing {
 struct TCliSetup {
   std::string working_directory;  // empty: the test's own
   std::string standard_input = "/dev/null";
-  // When set, standard input is a pipe that gets these bytes and then stays open, with nothing
-  // more to read, until the program has ended: an input that has gone idle.
-  std::optional<std::string> idle_input_after;
+  // When set, standard input is a pipe that gets these bytes and is then closed, or stays open
+  // with nothing more to read until the program has ended (an input that has gone idle).
+  std::optional<std::string> piped_input;
+  bool input_stays_open = false;
+  bool close_input = false;        // start with standard input closed
   std::string standard_output;     // empty: captured
   bool append_output = false;      // open standard_output for appending rather than truncate it
+  bool read_write_output = false;  // open standard_output for reading and writing, as 1<> does
   bool input_is_terminal = false;  // a pseudo-terminal instead of standard_input
   bool error_is_terminal = false;  // a pseudo-terminal, whose output is captured
   std::vector<std::pair<int, rlim_t>> limits;
@@ -67,7 +70,7 @@ class TCliProcess {
   std::optional<TTerminal> terminal_;
   conversion::TFileDescriptor output_;
   conversion::TFileDescriptor error_;
-  conversion::TFileDescriptor idle_input_;  // the writing end of the idle input
+  conversion::TFileDescriptor piped_input_;  // the writing end of the piped input
   std::thread feeder_;
   pid_t pid_ = -1;
 };

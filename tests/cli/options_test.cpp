@@ -90,6 +90,13 @@ const ParseCase kParseCases[] = {
     {"ValueGivenToAnOptionWithout", {"--help=3"}, TUsageError{"option '--help' takes no value"}},
     {"AbbreviationGivenAValue", {"--in=yes", "a.txt"}, TUsageError{"option '--in' takes no value"}},
     {"UnknownLongOptionWithAValue", {"--bogus=1"}, TUsageError{"unknown option '--bogus'"}},
+    {"UnknownOptionWithAnEscapeSequence",
+     {"--\033]0;title\a"},
+     TUsageError{"unknown option '--'$'\\033'']0;title'$'\\a'"}},
+    {"UnknownStyleWithANewline",
+     {"-s", "l\nf"},
+     TUsageError{"unknown style 'l'$'\\n''f' (lf, unix, linux; crlf, dos, windows; cr, mac, "
+                 "macos)"}},
     {"AbbreviatedOptionWithoutItsValue", {"--sty"}, TUsageError{"option '--sty' needs a value"}},
     {"ForceAndKeepDate",
      {"-i", "-f", "--keep-date", "a.txt"},

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/split_at_dots.h"
@@ -344,6 +346,51 @@ class CliReplacementTest : public ::testing::Test {
 
   TScratchDir dir_;
 };
+
+// Two runs that rewrite one file in place take turns from before the first reads it: the
+// second converts what the first wrote, never a file half old and half new.
+TEST_F(CliReplacementTest, InPlaceRunsOnOneFileTakeTurns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
+  const std::string text = Repeated(kText, 4 * 1024 * 1024);
+  const std::string want = Converted(text);  // converting twice changes nothing more
+  MakeDirectory(dir_ / "locked", 0755);
+  testing::TCliSetup setup;
+  setup.working_directory = dir_.Path();
+  setup.drop_to_nobody = true;
+  for (int round = 0; round < 4; ++round) {
+    WriteFileBytes(dir_ / "locked/doc", text);
+    Chown(dir_ / "locked/doc", kNobodyId);
+    testing::TCliProcess first({"-s", "crlf", "-i", "locked/doc"}, setup);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * round));
+    testing::TCliProcess second({"-s", "crlf", "-i", "locked/doc"}, setup);
+    EXPECT_EQ(first.Wait().status, 0) << round;
+    EXPECT_EQ(second.Wait().status, 0) << round;
+    EXPECT_TRUE(SameBytes(want, ReadFileBytes(dir_ / "locked/doc"))) << "round " << round;
+  }
+}
+
+// With the disk nearly full, the new contents waiting in a batch are put in place as soon as
+// they are what fills it, so that each file needs room for one more copy of itself only.
+TEST_F(CliReplacementTest, NearlyFullDiskStillTakesEveryFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
+  const testing::TTmpfsMount disk(dir_ / "disk", kSmallDisk);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const std::string text = Repeated("abc def\r\n", 40 * 1024);
+  std::vector<std::string> arguments = {"-s", "crlf", "-i"};
+  for (int index = 0; index < 20; ++index) {
+    const std::string name = "disk/f" + std::to_string(10 + index);
+    WriteFileBytes(dir_ / name, text);
+    arguments.push_back(name);
+  }
+  // About 60 KiB stay free: room for one new copy, not for twenty.
+  WriteFileBytes(dir_ / "disk/filler", std::string(164 * 1024, 'x'));
+  const testing::TCliRun run = Run(arguments);
+  EXPECT_EQ(run.status, 0) << run.error;
+  for (std::size_t index = 3; index < arguments.size(); ++index) {
+    EXPECT_TRUE(SameBytes(Converted(text), ReadFileBytes(dir_ / arguments[index])))
+        << arguments[index];
+  }
+}
 
 // A file rewritten in place waits in $TMPDIR, or in /tmp when $TMPDIR cannot take it.
 TEST_F(CliReplacementTest, UnusableTemporaryDirectoryFallsBackToTmp) {

@@ -101,6 +101,9 @@ TEST_P(TemporaryKindTest, FailedFlushKeepsTheOldFileAndLeavesNoName) {
 TEST_P(TemporaryKindTest, SignalDuringTheWriteLeavesNoName) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1}) {
     const auto outcome = RunInChild([&] {
+      // As it is by default, whatever the test runner was started with (a shell's background
+      // job ignores SIGINT).
+      ::signal(signal_number, SIG_DFL);
       TOutputFile output(path_);
       output.Append(std::string(100'000, 'n'));
       ::raise(signal_number);
@@ -134,6 +137,36 @@ TEST_F(OutputFileTest, HardLinkedFileIsReplacedUnderItsNameOnly) {
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"backup.txt", "out.txt"}));
 }
 
+// An append, or an editor's save, made while the new content was prepared would be lost by the
+// rename: the replacement is refused, and the file keeps what was written to it meanwhile.
+TEST_F(OutputFileTest, FileChangedMeanwhileIsNotReplaced) {
+  const auto refused = [](TOutputFile& output) {
+    try {
+      output.Commit();
+      return false;
+    } catch (const TextFileError& error) {
+      return error.SystemError() == kFileChangedMeanwhile;
+    }
+  };
+  {
+    TOutputFile output(path_);
+    output.Append("new");
+    const TFileDescriptor appender(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_EQ(::write(appender.Get(), "more", 4), 4);
+    EXPECT_TRUE(refused(output));
+  }
+  EXPECT_EQ(ReadFileBytes(path_), kOld + "more");
+  {
+    TOutputFile output(path_);
+    output.Append("new");
+    WriteFileBytes(dir_ / "saved", "saved by an editor");
+    ASSERT_EQ(::rename((dir_ / "saved").c_str(), path_.c_str()), 0);
+    EXPECT_TRUE(refused(output));
+  }
+  EXPECT_EQ(ReadFileBytes(path_), "saved by an editor");
+  EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
+}
+
 // A mounted file cannot be renamed over: it is rewritten in place instead.
 TEST_F(OutputFileTest, MountPointIsRewrittenInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
@@ -156,6 +189,7 @@ TEST_F(OutputFileTest, SignalDuringAnInPlaceRewriteWaitsForTheWholeFile) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     WriteFileBytes(path_, kOld);
     const auto outcome = RunInChild([&] {
+      ::signal(signal_number, SIG_DFL);
       const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
       RewriteInPlace(fd.Get(), fresh.size(), [&](const TBlockSink& write) {
         write(std::string_view(fresh).substr(0, 10));
