@@ -8,9 +8,10 @@
 
 #include "conversion/kernel_list.h"
 
-// Only these functions are compiled for AVX2; the program calls them only where Supported()
-// said yes.
-#define SPLITTA_MARK_WALK_TARGET __attribute__((target("avx2,popcnt")))
+// Only these functions are compiled for AVX2, with the bit instructions of BMI1 and BMI2 that
+// every AVX2 processor has (a count of trailing zeros that gives 64 for no bit at all); the
+// program calls them only where Supported() said yes.
+#define SPLITTA_MARK_WALK_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #include "conversion/mark_walk.h"
 
 namespace splitta::conversion {
@@ -40,7 +41,8 @@ struct TAvx2Vectors {
 bool Supported() {
   // Also right when first asked from a static initialiser.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
 }  // namespace
