@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel for x86-64 processors with AVX2. It encodes the rule as the walk of mark_walk.h
-// does: a mask of the bytes to act on, 32 bytes per compare, each marked byte put by the scalar
-// kernel's rule; plain bytes are copied 32 at a time.
+// does: masks of the "." and "$" bytes and the line ends, 32 bytes per compare, the "$" bytes
+// that start a run found by one addition over them, and each mark put as a "." with a line break
+// after it, a line break and a "$", or nothing; plain bytes are copied 32 at a time.
 #include <immintrin.h>
 
 #include <cstdint>

@@ -173,29 +173,35 @@ SPLITTA_MARK_WALK_TARGET char* JoinAndSplit(const char* in, const char* end, cha
   return SplitBytes<TVectors, true>(in, end, out, line_break, in_dollar_run);
 }
 
-// The first CR or LF in [at, end), or end.
-template <typename TVectors>
-SPLITTA_MARK_WALK_TARGET inline const char* FindLineEnd(const char* at, const char* end) {
-  for (; end - at >= 64; at += 64) {
-    const std::uint64_t line_ends = TVectors::template Bits64<'\r', '\n'>(at);
-    if (line_ends != 0) return at + __builtin_ctzll(line_ends);
-  }
-  while (at != end && !IsLineEnd(*at)) ++at;
-  return at;
-}
-
-// Moves each run of bytes between line ends as one block.
+// Joins 64 bytes at a time: the bytes between the runs of line ends are gathered in a local
+// buffer as SplitChunk copies them, whole chunks and all, and the buffer goes out as one chunk.
+// That writes only where the chunk's own bytes were, so `out` may be `in` or lie before it.
 template <typename TVectors>
 SPLITTA_MARK_WALK_TARGET char* Join(const char* in, const char* end, char* out) {
-  for (;;) {
-    const char* const line_end = FindLineEnd<TVectors>(in, end);
-    const auto run = static_cast<std::size_t>(line_end - in);
-    // Until the first line end of an in-place join everything is already in place.
-    if (out != in) std::memmove(out, in, run);
-    out += run;
-    if (line_end == end) return out;
-    in = line_end + 1;
+  while (static_cast<std::size_t>(end - in) >= kChunkReach) {
+    const std::uint64_t line_ends = TVectors::template Bits64<'\r', '\n'>(in);
+    // Each run of line ends is one mark, at its first byte.
+    std::uint64_t marks = line_ends & ~(line_ends << 1);
+    alignas(64) char gathered[kChunk + kCopyReach];
+    auto next = static_cast<std::size_t>(std::countr_zero(marks));
+    CopyReach<TVectors>(in, gathered);
+    char* put = gathered + next;
+    while (marks != 0) {
+      const std::size_t at = next;
+      marks &= marks - 1;
+      next = static_cast<std::size_t>(std::countr_zero(marks));
+      const auto run = static_cast<std::size_t>(std::countr_one(line_ends >> at));
+      CopyReach<TVectors>(in + at + run, put);
+      put += next - at - run;
+    }
+    CopyReach<TVectors>(gathered, out);
+    out += put - gathered;
+    in += kChunk;
   }
+  for (; in != end; ++in) {
+    if (!IsLineEnd(*in)) *out++ = *in;
+  }
+  return out;
 }
 
 template <typename TVectors>
