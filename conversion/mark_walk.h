@@ -78,11 +78,12 @@ SPLITTA_MARK_WALK_TARGET inline TDollarBreaks DollarBreaks(const TChunkMasks& ma
                                                            std::size_t size, bool run) {
   const std::uint64_t passing = masks.line_ends | masks.dollars;
   std::uint64_t sum = 0;
-  const bool carry_out = __builtin_add_overflow(passing, masks.dollars, &sum) |
-                         __builtin_add_overflow(sum, std::uint64_t{run}, &sum);
+  const bool first_carry = __builtin_add_overflow(passing, masks.dollars, &sum);
+  const bool second_carry = __builtin_add_overflow(sum, std::uint64_t{run}, &sum);
   // Bit k: whether a run goes on before byte k.
   const std::uint64_t run_before = sum ^ passing ^ masks.dollars;
-  const bool run_after = size == kChunk ? carry_out : ((run_before >> size) & 1) != 0;
+  const bool run_after =
+      size == kChunk ? first_carry || second_carry : ((run_before >> size) & 1) != 0;
   return {masks.dollars & ~run_before, run_after};
 }
 
@@ -106,11 +107,11 @@ SPLITTA_MARK_WALK_TARGET inline char* SplitChunk(const char* in, std::size_t siz
   const TDollarBreaks dollar_breaks = DollarBreaks(masks, size, in_dollar_run);
   in_dollar_run = dollar_breaks.run_after;
 
-  const auto first = static_cast<unsigned char>(line_break.first);
-  const auto second = static_cast<unsigned char>(line_break.second);
-  const std::uint32_t after_dot = '.' | first << 8 | second << 16;
+  const std::uint32_t first = static_cast<unsigned char>(line_break.first);
+  const std::uint32_t second = static_cast<unsigned char>(line_break.second);
+  const std::uint32_t after_dot = std::uint32_t{'.'} | first << 8 | second << 16;
   const std::uint32_t before_dollar =
-      first | second << 8 | static_cast<std::uint32_t>('$') << (8 * line_break.size);
+      first | second << 8 | std::uint32_t{'$'} << (8 * line_break.size);
   const std::size_t piece = 1 + line_break.size;
 
   std::uint64_t marks = masks.dots | dollar_breaks.run_starts | masks.line_ends;
