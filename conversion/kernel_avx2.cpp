@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel for x86-64 processors with AVX2. It encodes the rule as the walk of mark_walk.h
-// does: a mask of the bytes to act on, 32 bytes per compare, each marked byte put by the scalar
-// kernel's rule; plain bytes are copied 32 at a time.
+// does: masks of the "." and "$" bytes and the line ends, 32 bytes per compare, the "$" bytes
+// that start a run found by one addition over them, and each mark put as a "." with a line break
+// after it, a line break and a "$", or nothing; plain bytes are copied 32 at a time.
 #include <immintrin.h>
 
 #include <cstdint>
 
 #include "conversion/kernel_list.h"
 
-// Only these functions are compiled for AVX2; the program calls them only where Supported()
-// said yes.
-#define SPLITTA_MARK_WALK_TARGET __attribute__((target("avx2,popcnt")))
+// Only these functions are compiled for AVX2, with the bit instructions of BMI1 and BMI2 that
+// every AVX2 processor has (a count of trailing zeros that gives 64 for no bit at all); the
+// program calls them only where Supported() said yes.
+#define SPLITTA_MARK_WALK_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #include "conversion/mark_walk.h"
 
 namespace splitta::conversion {
@@ -40,7 +42,8 @@ struct TAvx2Vectors {
 bool Supported() {
   // Also right when first asked from a static initialiser.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kernel for aarch64 processors, with NEON (Advanced SIMD) vectors. It encodes the rule as
-// the walk of mark_walk.h does: a mask of the bytes to act on, 16 bytes per compare, each marked
-// byte put by the scalar kernel's rule.
+// the walk of mark_walk.h does: masks of the "." and "$" bytes and the line ends, 16 bytes per
+// compare, the "$" bytes that start a run found by one addition over them, and each mark put as
+// a "." with a line break after it, a line break and a "$", or nothing.
 #include <arm_neon.h>
 #include <sys/auxv.h>
 

@@ -4,10 +4,14 @@
 // The walk shared by the kernels that find the bytes to act on with vector compares, 64 bytes
 // at a time, and copy the bytes between them in whole vector blocks: SSE2, AVX2 and NEON.
 //
-// How they encode the rule: a 64-bit mask, one bit per byte, marks every "." and "$" (and CR
-// and LF where they are dropped); the bytes between marks are copied as they are, and each
-// marked byte is put by the scalar kernel's rule, without branches. Counting adds the "." bytes
-// to the "$" bytes whose byte before is no "$".
+// How they encode the rule: 64-bit masks, one bit per byte, of the "." bytes, the "$" bytes and
+// (where they are dropped) the CR and LF bytes of 64 input bytes. The "$" bytes that start a run
+// come from one addition over the masks (DollarBreaks), which carries the run of the scalar
+// kernel's InDollarRunAfter across "$" bytes and dropped line ends. Every "." and every "$" that
+// starts a run is a mark, and so is every dropped line end; the bytes between marks are copied
+// as they are, and each mark is put without branches: a "." with a line break after it, a "$"
+// with one before it, a line end as nothing. Counting adds the "." bytes to the "$" bytes whose
+// byte before is no "$".
 //
 // Only kernel sources include this file, each after it defines SPLITTA_MARK_WALK_TARGET, the
 // instruction set its functions are compiled for; everything here is local to that source.
@@ -16,6 +20,7 @@
 //   CopyBlock(from, to)         copies one block
 //   Bits64<bytes...>(from)      one bit per byte of the 64 at `from` that is one of `bytes`
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,84 +34,106 @@ namespace mark_walk {
 
 // Input bytes looked at per step: one 64-bit mask of marks.
 constexpr std::size_t kChunk = 64;
-// Plain bytes copied without a loop; the copy reads and writes up to this many past the gap.
-constexpr std::size_t kCopyReach = 32;
+// Plain bytes copied without a loop, a whole chunk, so that no gap inside a chunk needs a branch;
+// the copy reads and writes up to this many bytes past the gap.
+constexpr std::size_t kCopyReach = kChunk;
 // Input bytes that must remain for a step over a whole chunk: the copy of the plain bytes after
 // the chunk's last mark reads past the chunk.
 constexpr std::size_t kChunkReach = kChunk + kCopyReach;
 
+// The masks of one chunk that the rule acts on.
+struct TChunkMasks {
+  std::uint64_t dots;
+  std::uint64_t dollars;
+  // CR and LF where they are dropped, else none.
+  std::uint64_t line_ends;
+};
+
 template <typename TVectors, bool kDropLineEnds>
-SPLITTA_MARK_WALK_TARGET inline std::uint64_t MarkBits64(const char* from) {
-  if constexpr (kDropLineEnds) {
-    return TVectors::template Bits64<'.', '$', '\r', '\n'>(from);
-  } else {
-    return TVectors::template Bits64<'.', '$'>(from);
-  }
+SPLITTA_MARK_WALK_TARGET inline TChunkMasks ChunkMasks(const char* from) {
+  std::uint64_t line_ends = 0;
+  if constexpr (kDropLineEnds) line_ends = TVectors::template Bits64<'\r', '\n'>(from);
+  return {TVectors::template Bits64<'.'>(from), TVectors::template Bits64<'$'>(from), line_ends};
 }
 
-// Copies `count` plain bytes in whole blocks, always at least kCopyReach bytes, so that the
-// usual gaps between marks take no branch; it reads and writes up to kCopyReach bytes past them.
+// Copies kCopyReach bytes, of which the caller keeps the plain bytes of one gap.
 template <typename TVectors>
-SPLITTA_MARK_WALK_TARGET inline char* CopyPlain(const char* from, std::size_t count, char* out) {
+SPLITTA_MARK_WALK_TARGET inline void CopyReach(const char* from, char* out) {
   for (std::size_t done = 0; done < kCopyReach; done += TVectors::kBlock) {
     TVectors::CopyBlock(from + done, out + done);
   }
-  for (std::size_t done = kCopyReach; done < count; done += TVectors::kBlock) {
-    TVectors::CopyBlock(from + done, out + done);
-  }
-  return out + count;
 }
 
-// Puts one marked byte by the rule without branches, which would be mispredicted on ordinary
-// text: every part is stored and the output advances only past the parts that belong there.
-template <bool kDropLineEnds>
-SPLITTA_MARK_WALK_TARGET inline char* PutMark(char byte, char* out, TLineBreak line_break,
-                                              bool& in_dollar_run) {
-  const bool dropped = kDropLineEnds && IsLineEnd(byte);
-  const std::size_t break_before = line_break.size * BreaksBefore(byte, in_dollar_run);
-  const std::size_t break_after = line_break.size * BreaksAfter(byte);
-  out[0] = line_break.first;
-  out[1] = line_break.second;
-  out += break_before;
-  out[0] = byte;
-  out += !dropped;
-  out[0] = line_break.first;
-  out[1] = line_break.second;
-  out += break_after;
-  // A dropped line end leaves the run as it was.
-  in_dollar_run = dropped ? in_dollar_run : InDollarRunAfter(byte);
-  return out;
+// The "$" bytes of a chunk that get a line break before them, and whether a run of "$" goes on
+// after the chunk, found for all bytes at once. Whether a run goes on before a byte follows the
+// rule's recurrence: after a "$" it does, after a dropped line end it is as before that byte,
+// after any other byte it is not. That is the carry of the sum (line ends | dollars) + dollars +
+// run: a "$" bit makes a carry, a line end bit passes one on, any other bit ends it.
+struct TDollarBreaks {
+  std::uint64_t run_starts;
+  bool run_after;
+};
+
+SPLITTA_MARK_WALK_TARGET inline TDollarBreaks DollarBreaks(const TChunkMasks& masks,
+                                                           std::size_t size, bool run) {
+  const std::uint64_t passing = masks.line_ends | masks.dollars;
+  std::uint64_t sum = 0;
+  const bool first_carry = __builtin_add_overflow(passing, masks.dollars, &sum);
+  const bool second_carry = __builtin_add_overflow(sum, std::uint64_t{run}, &sum);
+  // Bit k: whether a run goes on before byte k.
+  const std::uint64_t run_before = sum ^ passing ^ masks.dollars;
+  const bool run_after =
+      size == kChunk ? first_carry || second_carry : ((run_before >> size) & 1) != 0;
+  return {masks.dollars & ~run_before, run_after};
 }
 
 // Splits the first `size` (at most kChunk) bytes at `in`. Reads up to kChunkReach bytes from
 // `in` and writes up to kCopyReach bytes past the result.
+//
+// Each marked byte becomes one of three pieces, put by one store without a branch: a "." and
+// a line break, a line break and a "$", or nothing for a dropped line end. A "$" that goes on
+// a run is no mark and is copied as a plain byte.
 template <typename TVectors, bool kDropLineEnds>
 SPLITTA_MARK_WALK_TARGET inline char* SplitChunk(const char* in, std::size_t size, char* out,
                                                  TLineBreak line_break, bool& in_dollar_run) {
-  // A local flag stays in a register across the marks.
-  bool run = in_dollar_run;
-  std::uint64_t marks = MarkBits64<TVectors, kDropLineEnds>(in);
-  if (size < kChunk) marks &= (std::uint64_t{1} << size) - 1;
-  std::size_t next = marks != 0 ? static_cast<std::size_t>(__builtin_ctzll(marks)) : size;
-  out = CopyPlain<TVectors>(in, next, out);
-  // A plain byte ends a run.
-  run = run && next == 0;
+  TChunkMasks masks = ChunkMasks<TVectors, kDropLineEnds>(in);
+  // A bit past the last byte, where the walk stops; none for a whole chunk, whose mask is full.
+  std::uint64_t stop = 0;
+  if (size < kChunk) {
+    const std::uint64_t inside = (std::uint64_t{1} << size) - 1;
+    masks = {masks.dots & inside, masks.dollars & inside, masks.line_ends & inside};
+    stop = std::uint64_t{1} << size;
+  }
+  const TDollarBreaks dollar_breaks = DollarBreaks(masks, size, in_dollar_run);
+  in_dollar_run = dollar_breaks.run_after;
+
+  const std::uint32_t first = static_cast<unsigned char>(line_break.first);
+  const std::uint32_t second = static_cast<unsigned char>(line_break.second);
+  const std::uint32_t after_dot = std::uint32_t{'.'} | first << 8 | second << 16;
+  const std::uint32_t before_dollar =
+      first | second << 8 | std::uint32_t{'$'} << (8 * line_break.size);
+  const std::size_t piece = 1 + line_break.size;
+
+  std::uint64_t marks = masks.dots | dollar_breaks.run_starts | masks.line_ends;
+  auto next = static_cast<std::size_t>(std::countr_zero(marks | stop));
+  CopyReach<TVectors>(in, out);
+  out += next;
   while (marks != 0) {
     const std::size_t at = next;
     marks &= marks - 1;
-    out = PutMark<kDropLineEnds>(in[at], out, line_break, run);
-    next = marks != 0 ? static_cast<std::size_t>(__builtin_ctzll(marks)) : size;
-    const std::size_t gap = next - at - 1;
-    out = CopyPlain<TVectors>(in + at + 1, gap, out);
-    run = run && gap == 0;
+    next = static_cast<std::size_t>(std::countr_zero(marks | stop));
+    const std::uint32_t bytes = ((masks.dots >> at) & 1) != 0 ? after_dot : before_dollar;
+    std::memcpy(out, &bytes, sizeof bytes);
+    out += ((masks.line_ends >> at) & 1) != 0 ? 0 : piece;
+    CopyReach<TVectors>(in + at + 1, out);
+    out += next - at - 1;
   }
-  in_dollar_run = run;
   return out;
 }
 
 // Splits [in, end) into `out`, which needs room for what the bytes become, and for kCopyReach
-// bytes at any place the output can reach while kCopyReach or more input bytes remain. Room for
-// the exact result is enough without kDropLineEnds, where every input byte is written; room
+// bytes at any place the output can reach while kChunkReach or more input bytes remain. Room
+// for the exact result is enough without kDropLineEnds, where every input byte is written; room
 // for (1 + line_break.size) bytes per input byte always is.
 template <typename TVectors, bool kDropLineEnds>
 SPLITTA_MARK_WALK_TARGET char* SplitBytes(const char* in, const char* end, char* out,
@@ -119,7 +146,7 @@ SPLITTA_MARK_WALK_TARGET char* SplitBytes(const char* in, const char* end, char*
   // The last bytes go through local buffers with room for the whole-block reads and writes.
   const auto rest = static_cast<std::size_t>(end - in);
   if (rest != 0) {
-    char rest_in[2 * kChunk] = {};
+    char rest_in[kChunkReach + kChunk] = {};
     char rest_out[kChunkReach * 3 + kCopyReach];
     std::memcpy(rest_in, in, rest);
     char* rest_end = rest_out;
@@ -147,29 +174,35 @@ SPLITTA_MARK_WALK_TARGET char* JoinAndSplit(const char* in, const char* end, cha
   return SplitBytes<TVectors, true>(in, end, out, line_break, in_dollar_run);
 }
 
-// The first CR or LF in [at, end), or end.
-template <typename TVectors>
-SPLITTA_MARK_WALK_TARGET inline const char* FindLineEnd(const char* at, const char* end) {
-  for (; end - at >= 64; at += 64) {
-    const std::uint64_t line_ends = TVectors::template Bits64<'\r', '\n'>(at);
-    if (line_ends != 0) return at + __builtin_ctzll(line_ends);
-  }
-  while (at != end && !IsLineEnd(*at)) ++at;
-  return at;
-}
-
-// Moves each run of bytes between line ends as one block.
+// Joins 64 bytes at a time: the bytes between the runs of line ends are gathered in a local
+// buffer as SplitChunk copies them, whole chunks and all, and the buffer goes out as one chunk.
+// That writes only where the chunk's own bytes were, so `out` may be `in` or lie before it.
 template <typename TVectors>
 SPLITTA_MARK_WALK_TARGET char* Join(const char* in, const char* end, char* out) {
-  for (;;) {
-    const char* const line_end = FindLineEnd<TVectors>(in, end);
-    const auto run = static_cast<std::size_t>(line_end - in);
-    // Until the first line end of an in-place join everything is already in place.
-    if (out != in) std::memmove(out, in, run);
-    out += run;
-    if (line_end == end) return out;
-    in = line_end + 1;
+  while (static_cast<std::size_t>(end - in) >= kChunkReach) {
+    const std::uint64_t line_ends = TVectors::template Bits64<'\r', '\n'>(in);
+    // Each run of line ends is one mark, at its first byte.
+    std::uint64_t marks = line_ends & ~(line_ends << 1);
+    alignas(64) char gathered[kChunk + kCopyReach];
+    auto next = static_cast<std::size_t>(std::countr_zero(marks));
+    CopyReach<TVectors>(in, gathered);
+    char* put = gathered + next;
+    while (marks != 0) {
+      const std::size_t at = next;
+      marks &= marks - 1;
+      next = static_cast<std::size_t>(std::countr_zero(marks));
+      const auto run = static_cast<std::size_t>(std::countr_one(line_ends >> at));
+      CopyReach<TVectors>(in + at + run, put);
+      put += next - at - run;
+    }
+    CopyReach<TVectors>(gathered, out);
+    out += put - gathered;
+    in += kChunk;
   }
+  for (; in != end; ++in) {
+    if (!IsLineEnd(*in)) *out++ = *in;
+  }
+  return out;
 }
 
 template <typename TVectors>

@@ -2,6 +2,7 @@
 #include "conversion/scalar_kernel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,10 +44,16 @@ std::uint64_t LanesOf(std::uint64_t word, char byte) {
   return ~(((zero_where_equal & kLow7Bits) + kLow7Bits) | zero_where_equal | kLow7Bits);
 }
 
+// The top bit of each lane of `word` whose byte is one of `bytes`.
+template <char... kBytes>
+std::uint64_t LanesOfAny(std::uint64_t word) {
+  return (... | LanesOf(word, kBytes));
+}
+
 // Whether any byte of the word is one of `bytes`.
 template <char... kBytes>
 bool AnyOf(std::uint64_t word) {
-  return (... | LanesOf(word, kBytes)) != 0;
+  return LanesOfAny<kBytes...>(word) != 0;
 }
 
 char* Join(const char* in, const char* end, char* out) {
@@ -93,16 +100,29 @@ char* SplitBytes(const char* in, const char* end, char* out, TLineBreak line_bre
   const auto put = [&](char byte) {
     if (!(kDropLineEnds && IsLineEnd(byte))) out = PutByte(byte, out, line_break, in_dollar_run);
   };
-  for (; end - in >= static_cast<std::ptrdiff_t>(kWord); in += kWord) {
+  // The bytes between those the rule acts on are copied a word at a time, which writes up to a
+  // word past them: the next word's bytes have room for that, at least one byte each.
+  const auto lane_at = [](std::uint64_t lanes) {
+    return lanes == 0 ? kWord : static_cast<std::size_t>(std::countr_zero(lanes)) / kWord;
+  };
+  for (; end - in >= static_cast<std::ptrdiff_t>(2 * kWord); in += kWord) {
     const std::uint64_t word = LoadWord(in);
-    const bool plain = kDropLineEnds ? !AnyOf<'.', '$', '\r', '\n'>(word) : !AnyOf<'.', '$'>(word);
-    if (plain) {
-      std::memcpy(out, in, kWord);
-      out += kWord;
-      in_dollar_run = InDollarRunAfter(in[kWord - 1]);
-      continue;
+    std::uint64_t acted_on =
+        kDropLineEnds ? LanesOfAny<'.', '$', '\r', '\n'>(word) : LanesOfAny<'.', '$'>(word);
+    std::memcpy(out, in, kWord);
+    std::size_t next = lane_at(acted_on);
+    out += next;
+    // A byte the rule keeps as it is ends a run of "$".
+    in_dollar_run = in_dollar_run && next == 0;
+    while (acted_on != 0) {
+      const std::size_t at = next;
+      acted_on &= acted_on - 1;
+      next = lane_at(acted_on);
+      put(in[at]);
+      std::memcpy(out, in + at + 1, kWord);
+      out += next - at - 1;
+      in_dollar_run = in_dollar_run && next == at + 1;
     }
-    for (std::size_t k = 0; k < kWord; ++k) put(in[k]);
   }
   for (; in != end; ++in) put(*in);
   return out;

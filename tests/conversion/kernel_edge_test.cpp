@@ -136,6 +136,30 @@ TEST_P(KernelStepEdgeTest, LineEndsAtEveryOffsetAreDropped) {
   }
 }
 
+// Whole steps of nothing but line ends leave a run of "$" as it was before them, and so does
+// the start of the text: the "$" after them gets a break only where a plain byte came before.
+TEST_P(KernelStepEdgeTest, DollarRunGoesOnAcrossStepsOfLineEnds) {
+  const std::string_view befores[] = {"", "$", "x", "$$", "x.", "x$"};
+  const std::string_view afters[] = {"$", "$$x", ".$", "x$"};
+  for (const std::size_t lead : {0u, 1u, 40u, 63u}) {
+    for (const std::size_t ends : {1u, 62u, 63u, 64u, 65u, 127u, 128u, 129u, 192u, 300u}) {
+      for (const std::string_view line_end : {"\n", "\r\n"}) {
+        for (const std::string_view before : befores) {
+          for (const std::string_view after : afters) {
+            const std::string raw = std::string(lead, '$') + std::string(before) +
+                                    testing::Repeat(line_end, ends).substr(0, ends) +
+                                    std::string(after);
+            for (const TLineEndStyle style : kStyles) {
+              ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, raw.size(), style))
+                  << Describe(style, raw);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every length up to four 64-byte steps, so that the last step holds every possible remainder
 // of 64, 32 and 21 bytes: random texts, and the texts that fill the most output.
 TEST_P(KernelStepEdgeTest, EveryLengthMatchesTheModel) {
