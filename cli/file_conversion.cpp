@@ -86,9 +86,9 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Converts the whole input into `write`, whose failures are the output's. The first
-// kBinaryProbe bytes that come out are looked at for a NUL byte, as grep and dos2unix tell
-// binary files: NUL bytes pass the conversion unchanged, and the same bytes are looked at
-// whether the input comes from a file or in the smaller pieces of a pipe.
+// kBinaryProbe bytes read are looked at for a NUL byte, as grep and dos2unix tell binary files,
+// before anything of them is written; the same bytes are looked at whether the input comes from
+// a file or in the smaller pieces of a pipe.
 void Stream(const TInput& input, const std::string& input_path, const std::string& output_label,
             const TConversionSettings& settings, bool in_place, const TBlockSink& write) {
   const std::string input_label = InputLabel(input_path);
@@ -101,10 +101,7 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
       meter.emplace(settings.progress_terminal, input_label, size);
     }
   }
-  TProgressReport progress;
-  if (meter) progress = [&meter](std::uint64_t done) { meter->Update(done); };
-
-  // How many of the first bytes out are known to hold no NUL byte; kBinaryProbe once judged.
+  // How many of the first bytes read are known to hold no NUL byte; kBinaryProbe once judged.
   std::uint64_t clean = settings.force ? kBinaryProbe : 0;
   const auto look_at = [&](std::string_view block) {
     block = block.substr(0, static_cast<std::size_t>(kBinaryProbe - clean));
@@ -122,10 +119,12 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
     ConvertStream(
         input.fd, settings.style, kDefaultBlockSize,
         [&](std::string_view block) {
-          if (clean < kBinaryProbe) look_at(block);
           Concerning(kCannotWrite, output_label, [&] { write(block); });
         },
-        progress);
+        [&](std::string_view block, std::uint64_t bytes_read) {
+          if (clean < kBinaryProbe) look_at(block);
+          if (meter) meter->Update(bytes_read);
+        });
   });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/in_place_batch.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace splitta::cli {
@@ -13,6 +14,11 @@ void TInPlaceBatch::Add(std::string label, std::unique_ptr<conversion::TOutputFi
   const bool named = file->HoldsANamedTemporary();
   waiting_.push_back({std::move(label), std::move(file)});
   if (named || waiting_.size() >= most_files_) Publish();
+}
+
+bool TInPlaceBatch::Holds(const struct stat& file) const {
+  return std::any_of(waiting_.begin(), waiting_.end(),
+                     [&](const TWaiting& waiting) { return waiting.file->Replaces(file); });
 }
 
 bool TInPlaceBatch::Publish() {

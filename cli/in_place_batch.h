@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +28,9 @@ class TInPlaceBatch {
   // files): such names are kept few, since a signal must be able to remove them all.
   void Add(std::string label, std::unique_ptr<conversion::TOutputFile> file);
   bool Empty() const noexcept { return waiting_.empty(); }
+  // Whether a waiting file takes the place of `file`: the same file named again, directly or
+  // through another link.
+  bool Holds(const struct stat& file) const;
   // Puts every waiting file in place; false when any of them failed.
   bool Publish();
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +122,10 @@ int Convert(const TConvertRequest& request) {
   TInPlaceBatch batch(FilesWaitingAtMost(),
                       [](const TFileFailure& failure) { Say(failure.what()); });
   const auto convert_in_place = [&](const std::string& file) {
+    // A file named again, or through another link, is converted anew from its first
+    // conversion, once that is in place: converting is the same the second time.
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && batch.Holds(status)) batch.Publish();
     try {
       batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings));
     } catch (const TFileFailure& failure) {

@@ -127,7 +127,7 @@ class TStreamWorkers {
       if (got != 0) {
         ++blocks_read_;
         bytes_read_ += got;
-        if (progress_) progress_(bytes_read_);
+        if (progress_) progress_(std::string_view(buffer, got), bytes_read_);
       }
     } catch (...) {
       reading_over_ = true;

@@ -14,8 +14,8 @@ namespace splitta::cli {
 
 // Takes each converted block in turn; a failure is thrown.
 using TBlockSink = conversion::TBlockSink;
-// Told the number of input bytes read so far, after each block.
-using TProgressReport = std::function<void(std::uint64_t)>;
+// Told each block of input as it is read, in order, and the number of input bytes read so far.
+using TProgressReport = std::function<void(std::string_view block, std::uint64_t bytes_read)>;
 
 // The input block size of the program: big reads and writes, a few MiB of memory at most.
 inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;

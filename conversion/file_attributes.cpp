@@ -3,13 +3,43 @@
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 namespace splitta::conversion {
 namespace {
 
 constexpr mode_t kSpecialBits = S_ISUID | S_ISGID | S_ISVTX;
 constexpr mode_t kModeBits = 07777;
+constexpr mode_t kStrippedBits = S_ISUID | S_ISGID;
+constexpr const char* kCapabilities = "security.capability";
+
+std::string CapabilitiesOf(int fd) {
+  std::string value(64, '\0');
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, kCapabilities, value.data(), value.size());
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      return value;
+    }
+    // None, or a file system without them.
+    if (errno != ERANGE) return {};
+    value.resize(value.size() * 2);
+  }
+}
+
+bool InOwnGroups(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
 
 }  // namespace
 
@@ -30,6 +60,31 @@ bool CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode) {
   // Without a check of its own, libattr leaves out what the list already carried and what
   // /etc/xattr.conf says not to copy.
   return ::attr_copy_fd("", from_fd, "", to_fd, nullptr, nullptr) == 0;
+}
+
+TWriteStrippedPrivileges::TWriteStrippedPrivileges(int fd, const struct stat& status)
+    : special_bits_(status.st_mode & kStrippedBits),
+      mode_(status.st_mode & kModeBits),
+      owner_(status.st_uid),
+      group_(status.st_gid),
+      capabilities_(CapabilitiesOf(fd)) {}
+
+bool TWriteStrippedPrivileges::CanRestore() const {
+  const bool privileged = ::geteuid() == 0;
+  if (!capabilities_.empty() && !privileged) return false;
+  if (special_bits_ == 0 || privileged) return true;
+  return ::geteuid() == owner_ && ((special_bits_ & S_ISGID) == 0 || InOwnGroups(group_));
+}
+
+bool TWriteStrippedPrivileges::Restore(int fd) const {
+  if (!capabilities_.empty() &&
+      ::fsetxattr(fd, kCapabilities, capabilities_.data(), capabilities_.size(), 0) != 0) {
+    return false;
+  }
+  if (special_bits_ == 0) return true;
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  return (now.st_mode & kModeBits) == mode_ || ::fchmod(fd, mode_) == 0;
 }
 
 }  // namespace splitta::conversion

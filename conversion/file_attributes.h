@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 namespace splitta::conversion {
 
 // What a file that takes the place of another must carry over from it, so that the new content
@@ -18,5 +20,28 @@ bool TakeOwnerAndGroup(int to_fd, const struct stat& old);
 // control list and the extended attributes of the file on `from_fd`, whose mode is `old_mode`,
 // to the file on `to_fd`. Call it after the last write: writing clears set-user-ID bits.
 bool CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode);
+
+// What the kernel takes from a file when it is written to or cut: the set-user-ID and
+// set-group-ID bits (unless the writer may keep them) and the file capabilities. A file that is
+// overwritten in place must get them back afterwards.
+class TWriteStrippedPrivileges {
+ public:
+  // Reads them from the file open on `fd`, whose state is `status`.
+  TWriteStrippedPrivileges(int fd, const struct stat& status);
+
+  // Whether this process may give them back: giving capabilities needs a privileged process,
+  // and setting the bits needs the file's owner, and for set-group-ID a member of its group.
+  bool CanRestore() const;
+
+  // Gives them back to the file open on `fd`; false when that failed.
+  bool Restore(int fd) const;
+
+ private:
+  mode_t special_bits_;
+  mode_t mode_;
+  uid_t owner_;
+  gid_t group_;
+  std::string capabilities_;  // the raw attribute; empty when the file has none
+};
 
 }  // namespace splitta::conversion

@@ -9,8 +9,11 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "conversion/file_attributes.h"
+#include "conversion/file_state.h"
 #include "conversion/termination_signals.h"
 #include "conversion/text_file_error.h"
 
@@ -51,13 +54,14 @@ bool CopiesOnWrite(int fd) {
 // stay as they are. Where the file system cannot allocate ahead, or writes changed blocks
 // elsewhere, it must at least have that much room free. An allocation that grew the file but
 // then fails, or is not enough, gives the file its old length back (should even that fail, the
-// old bytes are all still there, only followed by zeros).
-void Reserve(int fd, std::uint64_t size, off_t old_size) {
-  if (size == 0) return;
+// old bytes are all still there, only followed by zeros). Returns the file's length after it.
+std::uint64_t Reserve(int fd, std::uint64_t size, off_t old_size) {
+  const auto old_length = static_cast<std::uint64_t>(old_size);
+  if (size == 0) return old_length;
   if (CopiesOnWrite(fd) && !HasRoomFor(fd, size)) ThrowWriteError(ENOSPC);
-  if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0) return;
+  if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0) return std::max(old_length, size);
   const int error = errno;
-  if (error == EOPNOTSUPP && HasRoomFor(fd, size)) return;
+  if (error == EOPNOTSUPP && HasRoomFor(fd, size)) return old_length;
   [[maybe_unused]] const bool restored = ::ftruncate(fd, old_size) == 0;
   ThrowWriteError(error == EOPNOTSUPP ? ENOSPC : error);
 }
@@ -89,15 +93,26 @@ class TFileLock {
 
 }  // namespace
 
-void RewriteInPlace(int fd, std::uint64_t size, const TContentReplay& replay) {
+void RewriteInPlace(int fd, const struct stat& expected, std::uint64_t size,
+                    const TContentReplay& replay) {
   const TFileLock lock(fd);
+  // From the first change to the file until it is whole again, a signal that would end the
+  // program waits.
+  const THeldBackTermination held_back;
   struct stat old {};
   if (::fstat(fd, &old) != 0) ThrowWriteError(errno);
+  // An editor's save or an append since the new content was made would be overwritten.
+  if (!Untouched(old, expected)) ThrowIoError(kFileChangedMeanwhile);
   if (!FitsFileSizeLimit(size)) ThrowWriteError(EFBIG);
-  Reserve(fd, size, old.st_size);
-  // From the first byte written to the last, the file holds neither the old content nor the
-  // new: a signal that would end the program waits until the file is whole again.
-  const THeldBackTermination held_back;
+  const TWriteStrippedPrivileges privileges(fd, old);
+  if (!privileges.CanRestore()) ThrowIoError(EPERM);
+  const std::uint64_t reserved_length = Reserve(fd, size, old.st_size);
+  // An append or a cut by another program meanwhile shows in the length.
+  struct stat reserved {};
+  if (::fstat(fd, &reserved) != 0) ThrowWriteError(errno);
+  if (static_cast<std::uint64_t>(reserved.st_size) != reserved_length) {
+    ThrowIoError(kFileChangedMeanwhile);
+  }
   std::uint64_t written = 0;
   replay([&](std::string_view block) {
     WriteAt(fd, block, written);
@@ -109,6 +124,7 @@ void RewriteInPlace(int fd, std::uint64_t size, const TContentReplay& replay) {
       ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     ThrowWriteError(errno);
   }
+  if (!privileges.Restore(fd)) ThrowIoError(errno);
   // EINVAL: a file of a kind that has nothing to flush.
   if (::fsync(fd) != 0 && errno != EINVAL) ThrowWriteError(errno);
 }

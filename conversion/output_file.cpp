@@ -16,6 +16,7 @@
 #include "conversion/block_io.h"
 #include "conversion/file_attributes.h"
 #include "conversion/file_path.h"
+#include "conversion/file_state.h"
 #include "conversion/in_place_rewrite.h"
 #include "conversion/text_file_error.h"
 
@@ -50,21 +51,6 @@ bool KeepsItsNames(const std::string& directory) {
   int flags = 0;
   return fd && ::ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
          (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
-}
-
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-bool SameTime(const timespec& one, const timespec& other) {
-  return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
-}
-
-// Whether the file is as it was when it was opened: nobody wrote to it, changed its
-// attributes or put another file under its name meanwhile.
-bool Untouched(const struct stat& now, const struct stat& then) {
-  return SameFile(now, then) && now.st_size == then.st_size &&
-         SameTime(now.st_mtim, then.st_mtim) && SameTime(now.st_ctim, then.st_ctim);
 }
 
 }  // namespace
@@ -199,7 +185,7 @@ void TOutputFile::Seal() {
       awaiting_publication_ = true;
       break;
     case TMethod::kRewrite:
-      RewriteInPlace(target_.Get(), size_, [this](const TBlockSink& write) {
+      RewriteInPlace(target_.Get(), old_, size_, [this](const TBlockSink& write) {
         if (spool_) spool_->CopyTo(write);
       });
       ApplyKeptTime(target_.Get());
@@ -256,7 +242,7 @@ void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
   }
   std::uint64_t size = 0;
   for (const std::string_view piece : pieces) size += piece.size();
-  RewriteInPlace(target_.Get(), size, [pieces](const TBlockSink& write) {
+  RewriteInPlace(target_.Get(), old_, size, [pieces](const TBlockSink& write) {
     for (const std::string_view piece : pieces) write(piece);
   });
   ApplyKeptTime(target_.Get());
@@ -264,7 +250,7 @@ void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
 }
 
 void TOutputFile::RewriteFromStaging() {
-  RewriteInPlace(target_.Get(), size_,
+  RewriteInPlace(target_.Get(), old_, size_,
                  [this](const TBlockSink& write) { CopyFromStart(staging_->Fd(), write); });
   ApplyKeptTime(target_.Get());
 }

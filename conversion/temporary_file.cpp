@@ -48,14 +48,17 @@ int TTemporaryFile::Create(int directory_fd, mode_t mode) {
   if (!LacksUnnamedFiles(errno)) return errno;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName();
+    // Listed before it exists, so that no signal finds it unlisted.
+    removal_.emplace(directory_fd, name);
     file_ = TFileDescriptor(
         OpenAtRepeating(directory_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file_) {
-      removal_.emplace(directory_fd, name);
       name_ = std::move(name);
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    const int error = errno;
+    removal_.reset();
+    if (error != EEXIST) return error;
   }
   return EEXIST;
 }
@@ -76,12 +79,14 @@ int TTemporaryFile::Publish(const std::string& name) {
   for (int attempt = 0; name_.empty(); ++attempt) {
     if (attempt == kNameAttempts) return EEXIST;
     std::string temporary = TemporaryName();
+    // Listed before it exists, so that no signal finds it unlisted.
+    removal_.emplace(directory_fd_, temporary);
     const int error = LinkUnnamed(temporary);
     if (error == 0) {
-      removal_.emplace(directory_fd_, temporary);
       name_ = std::move(temporary);
-    } else if (error != EEXIST) {
-      return error;
+    } else {
+      removal_.reset();
+      if (error != EEXIST) return error;
     }
   }
   if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) return errno;

@@ -7,13 +7,23 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace splitta::conversion {
 namespace {
 
-constexpr int kTerminationSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM,
-                                       SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+constexpr int kNamedTerminationSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,  SIGALRM,
+                                            SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU,  SIGVTALRM,
+                                            SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+
+// Calls `act` with every signal whose default action ends the program and that another
+// program may send: the named ones, and the real-time signals, which carry no name.
+template <typename TAction>
+void ForEachTerminationSignal(TAction act) {
+  for (const int signal_number : kNamedTerminationSignals) act(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) act(signal_number);
+}
 
 constexpr int kSlots = 16;
 constexpr int kFree = -1;
@@ -45,17 +55,17 @@ extern "C" void RemoveListedEntries(int signal_number) {
 void InstallRemovalHandlers() {
   static std::mutex installing;
   const std::lock_guard lock(installing);
-  for (const int signal_number : kTerminationSignals) {
+  ForEachTerminationSignal([](int signal_number) {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
-      continue;
+      return;
     }
     struct sigaction removal {};
     removal.sa_handler = RemoveListedEntries;
     sigfillset(&removal.sa_mask);
     removal.sa_flags = SA_RESTART;
     ::sigaction(signal_number, &removal, nullptr);
-  }
+  });
 }
 
 // The first signal that arrived while they were held back; 0 when none did.
@@ -93,15 +103,16 @@ THeldBackTermination::THeldBackTermination() {
   hold.sa_handler = HoldBack;
   sigfillset(&hold.sa_mask);
   hold.sa_flags = SA_RESTART;
-  for (const int signal_number : kTerminationSignals) {
+  ForEachTerminationSignal([&](int signal_number) {
+    if (saved_count_ == static_cast<int>(std::size(saved_))) return;
     TSaved& saved = saved_[saved_count_];
     if (::sigaction(signal_number, nullptr, &saved.action) != 0 ||
         saved.action.sa_handler == SIG_IGN || ::sigaction(signal_number, &hold, nullptr) != 0) {
-      continue;
+      return;
     }
     saved.signal_number = signal_number;
     ++saved_count_;
-  }
+  });
 }
 
 THeldBackTermination::~THeldBackTermination() {

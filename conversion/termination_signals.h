@@ -6,8 +6,10 @@
 #include <string>
 
 // What becomes of a file step when a signal ends the program: the signals whose default action
-// ends it (SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU,
-// SIGVTALRM, SIGPROF). SIGKILL cannot be caught; that is why temporary files have no name at all
+// ends it and that another program may send (SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM,
+// SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR, SIGIO, SIGSTKFLT and the real-time
+// signals; SIGXFSZ is ignored by the programs, and the signals of a fault in the program itself
+// are left alone). SIGKILL cannot be caught; that is why temporary files have no name at all
 // wherever the file system allows it, and why an old file is only ever overwritten in place
 // when it cannot be replaced.
 namespace splitta::conversion {
@@ -45,7 +47,7 @@ class THeldBackTermination {
     struct sigaction action;
   };
 
-  TSaved saved_[16] = {};
+  TSaved saved_[64] = {};
   int saved_count_ = 0;
 };
 

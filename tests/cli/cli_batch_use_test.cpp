@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/split_at_dots.h"
@@ -165,7 +166,7 @@ TEST_P(CliMessageTest, SaysWhatFailedInTheSystemsWords) {
 INSTANTIATE_TEST_SUITE_P(Cases, CliMessageTest, ::testing::ValuesIn(kMessageCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// ---- Binary files: a NUL byte in the first block read.
+// ---- Binary files: a NUL byte in the first 512 KiB read.
 
 constexpr std::size_t kFirstBlock = 512 * 1024;
 
@@ -196,6 +197,13 @@ const BinaryCase kBinaryCases[] = {
      "splitta-cli: skipping binary file data.bin (--force converts it)\n"},
     {"InPlaceNulInTheFirstBlock",
      300'000,
+     {"-i"},
+     false,
+     1,
+     "splitta-cli: skipping binary file data.bin (--force converts it)\n"},
+    // The line breaks put in make the text longer than what was read: the bytes read count.
+    {"InPlaceNulAtTheEndOfTheFirstBlock",
+     kFirstBlock - 100,
      {"-i"},
      false,
      1,
@@ -335,6 +343,31 @@ TEST_F(CliBatchUseTest, InPlaceOverMoreFilesThanABatch) {
         << index;
   }
   EXPECT_EQ(ListDirectory(dir_.Path()).size(), 151u) << "no temporary file may be left";
+}
+
+// One file named twice in a batch, directly, through a hard link or through a symbolic link:
+// every name ends up converted, and nothing is taken for another program's change.
+TEST_F(CliBatchUseTest, FileNamedTwiceIsConvertedUnderEveryName) {
+  const auto hard_link = [](const std::string& from, const std::string& to) {
+    ASSERT_EQ(::link(from.c_str(), to.c_str()), 0);
+  };
+  const auto symbolic_link = [](const std::string& from, const std::string& to) {
+    ASSERT_EQ(::symlink(from.c_str(), to.c_str()), 0);
+  };
+  for (const auto& [second, make] :
+       {std::pair<std::string, std::function<void(const std::string&, const std::string&)>>{
+            "doc.txt", {}},
+        {"hard.txt", hard_link},
+        {"soft.txt", symbolic_link}}) {
+    WriteFileBytes(dir_ / "doc.txt", kSample);
+    if (make) make(dir_ / "doc.txt", dir_ / second);
+    const TCliRun run = Run({"-i", "doc.txt", second, "doc.txt"});
+    EXPECT_EQ(run.status, 0) << second;
+    EXPECT_EQ(run.error, "") << second;
+    EXPECT_EQ(ReadFileBytes(dir_ / "doc.txt"), Converted(kSample)) << second;
+    EXPECT_EQ(ReadFileBytes(dir_ / second), Converted(kSample)) << second;
+    if (second != "doc.txt") ::unlink((dir_ / second).c_str());
+  }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TStreamed Stream(const std::string& input, TLineEndStyle style, std::size_t bloc
         EXPECT_FALSE(block.empty());
         streamed.output.append(block);
       },
-      [&](std::uint64_t done) { streamed.progress.push_back(done); }, kernel);
+      [&](std::string_view, std::uint64_t done) { streamed.progress.push_back(done); }, kernel);
   return streamed;
 }
 
@@ -191,7 +191,7 @@ class TInputBrokenAfterFirstRead {
   int Fd() const { return input_.Get(); }
 
   TProgressReport BreakOnFirstReport() {
-    return [this](std::uint64_t) {
+    return [this](std::string_view, std::uint64_t) {
       if (++reports_ == 1) MakeUnreadable(input_.Get(), dir_);
     };
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -41,6 +42,12 @@ using splitta::testing::WriteFileBytes;
 using Names = std::vector<std::string>;
 
 const std::string kOld = "the old content, which must survive every failure\n";
+
+struct stat StateOf(int fd) {
+  struct stat state {};
+  ::fstat(fd, &state);
+  return state;
+}
 
 class OutputFileTest : public ::testing::Test {
  protected:
@@ -99,7 +106,8 @@ TEST_P(TemporaryKindTest, FailedFlushKeepsTheOldFileAndLeavesNoName) {
 
 // A temporary name must vanish with the program that made it, when a signal ends it.
 TEST_P(TemporaryKindTest, SignalDuringTheWriteLeavesNoName) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1}) {
+  for (const int signal_number :
+       {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGPWR, SIGIO, SIGRTMIN + 1}) {
     const auto outcome = RunInChild([&] {
       // As it is by default, whatever the test runner was started with (a shell's background
       // job ignores SIGINT).
@@ -186,12 +194,12 @@ TEST_F(OutputFileTest, MountPointIsRewrittenInPlace) {
 // end the program then waits until the new content is whole.
 TEST_F(OutputFileTest, SignalDuringAnInPlaceRewriteWaitsForTheWholeFile) {
   const std::string fresh = "the new content, written in two halves\n";
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPWR, SIGRTMIN}) {
     WriteFileBytes(path_, kOld);
     const auto outcome = RunInChild([&] {
       ::signal(signal_number, SIG_DFL);
       const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
-      RewriteInPlace(fd.Get(), fresh.size(), [&](const TBlockSink& write) {
+      RewriteInPlace(fd.Get(), StateOf(fd.Get()), fresh.size(), [&](const TBlockSink& write) {
         write(std::string_view(fresh).substr(0, 10));
         ::raise(signal_number);
         write(std::string_view(fresh).substr(10));
@@ -203,6 +211,23 @@ TEST_F(OutputFileTest, SignalDuringAnInPlaceRewriteWaitsForTheWholeFile) {
   }
 }
 
+// Reserving the room grows the file with zeros: a signal then waits too, until the file is
+// whole again.
+TEST_F(OutputFileTest, SignalWhileTheRoomIsReservedWaitsForTheWholeFile) {
+  const std::string longer = kOld + "and a longer new one\n";
+  const auto outcome = RunInChild([&] {
+    ::signal(SIGTERM, SIG_DFL);
+    const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+    TInjectedFaults faults;
+    faults.RaiseAfterFallocate(SIGTERM);
+    RewriteInPlace(fd.Get(), StateOf(fd.Get()), longer.size(),
+                   [&](const TBlockSink& write) { write(longer); });
+    return std::string("still running after the rewrite");
+  });
+  EXPECT_EQ(outcome.report, "child killed by signal " + std::to_string(SIGTERM));
+  EXPECT_EQ(ReadFileBytes(path_), longer);
+}
+
 // Two runs rewriting one file in place take turns instead of mixing their bytes.
 TEST_F(OutputFileTest, InPlaceRewritesOfOneFileTakeTurns) {
   const std::string slow = std::string(4000, 's');
@@ -211,7 +236,9 @@ TEST_F(OutputFileTest, InPlaceRewritesOfOneFileTakeTurns) {
     return std::async(std::launch::async, [&, content, pause] {
       return RunInChild([&] {
         const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
-        RewriteInPlace(fd.Get(), content.size(), [&](const TBlockSink& write) {
+        // Waits for the other run, then takes the file as that one left it.
+        ::flock(fd.Get(), LOCK_EX);
+        RewriteInPlace(fd.Get(), StateOf(fd.Get()), content.size(), [&](const TBlockSink& write) {
           write(std::string_view(content).substr(0, 1000));
           std::this_thread::sleep_for(pause);
           write(std::string_view(content).substr(1000));

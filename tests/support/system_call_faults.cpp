@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Definitions of fsync, open and openat that take the place of the C library's in the executable
-// that links this file, so that tests can make them fail on purpose.
-// The fortified C library headers define open and openat as inline wrappers of their own.
+// Definitions of fsync, fallocate, open and openat that take the place of the C library's in the
+// executable that links this file, so that tests can make them fail on purpose. The fortified C
+// library headers define open and openat as inline wrappers of their own.
 #undef _FORTIFY_SOURCE
 
 #include "tests/support/system_call_faults.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@ namespace {
 std::atomic<int> fsync_error{0};
 std::atomic<bool> refuse_unnamed_files{false};
 std::atomic<int> directory_place_error{0};
+std::atomic<int> signal_after_fallocate{0};
 
 template <typename TFunction>
 TFunction* Next(const char* name) {
@@ -32,6 +34,7 @@ TInjectedFaults::~TInjectedFaults() {
   fsync_error = 0;
   refuse_unnamed_files = false;
   directory_place_error = 0;
+  signal_after_fallocate = 0;
 }
 
 void TInjectedFaults::FailFsync(int errno_value) { fsync_error = errno_value; }
@@ -39,6 +42,10 @@ void TInjectedFaults::FailFsync(int errno_value) { fsync_error = errno_value; }
 void TInjectedFaults::RefuseUnnamedFiles() { refuse_unnamed_files = true; }
 
 void TInjectedFaults::FailDirectoryPlaces(int errno_value) { directory_place_error = errno_value; }
+
+void TInjectedFaults::RaiseAfterFallocate(int signal_number) {
+  signal_after_fallocate = signal_number;
+}
 
 }  // namespace splitta::testing
 
@@ -49,6 +56,18 @@ extern "C" int fsync(int fd) {
     return -1;
   }
   return next(fd);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
+  static auto* const next = splitta::testing::Next<int(int, int, off_t, off_t)>("fallocate");
+  const int result = next(fd, mode, offset, length);
+  if (const int signal_number = splitta::testing::signal_after_fallocate.load();
+      signal_number != 0) {
+    const int saved_errno = errno;
+    ::raise(signal_number);
+    errno = saved_errno;
+  }
+  return result;
 }
 
 extern "C" int openat(int directory_fd, const char* path, int flags, ...) {

@@ -4,8 +4,8 @@
 namespace splitta::testing {
 
 // Faults injected into the system calls of the test executable that links
-// system_call_faults.cpp: it defines fsync, open and openat itself, and they forward to the C
-// library's unless told otherwise. Only for tests that run single-threaded or in a child.
+// system_call_faults.cpp: it defines fsync, fallocate, open and openat itself, and they forward to
+// the C library's unless told otherwise. Only for tests that run single-threaded or in a child.
 class TInjectedFaults {
  public:
   TInjectedFaults() = default;
@@ -20,6 +20,8 @@ class TInjectedFaults {
   void RefuseUnnamedFiles();
   // open fails with this errno for a directory opened only as a place (O_PATH).
   void FailDirectoryPlaces(int errno_value);
+  // fallocate raises this signal once it has allocated (0: it does not).
+  void RaiseAfterFallocate(int signal_number);
 };
 
 }  // namespace splitta::testing
