@@ -105,7 +105,8 @@ void RewriteInPlace(int fd, const struct stat& expected, std::uint64_t size,
   if (!Untouched(old, expected)) ThrowIoError(kFileChangedMeanwhile);
   if (!FitsFileSizeLimit(size)) ThrowWriteError(EFBIG);
   const TWriteStrippedPrivileges privileges(fd, old);
-  if (!privileges.CanRestore()) ThrowIoError(EPERM);
+  // Refused as an access right, which the window reports as such ("Access denied").
+  if (!privileges.CanRestore()) ThrowIoError(EACCES);
   const std::uint64_t reserved_length = Reserve(fd, size, old.st_size);
   // An append or a cut by another program meanwhile shows in the length.
   struct stat reserved {};

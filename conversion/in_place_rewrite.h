@@ -20,7 +20,7 @@ using TContentReplay = std::function<void(const TBlockSink&)>;
 // disk or a file size limit fails before any old byte changes; then the bytes are written from
 // the start, the file is cut to the new size, gets back the set-user-ID and set-group-ID bits
 // and capabilities that writing takes (a file whose privileges this process could not give
-// back is left alone: EPERM), and is flushed to disk. Signals that would end the program wait
+// back is left alone: EACCES), and is flushed to disk. Signals that would end the program wait
 // meanwhile; only a crash or SIGKILL during the overwrite itself can leave the file damaged.
 // A failure to write throws TextFileError 101 ("Disk Full"); what `replay` throws passes
 // through.

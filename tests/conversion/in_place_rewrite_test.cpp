@@ -166,7 +166,7 @@ TEST_F(InPlaceRewriteTest, LeavesAFileWhosePrivilegesItCannotGiveBack) {
     return AsNobody([&] { return std::to_string(Rewrite(path_)); });
   };
   if (has_capability) {
-    EXPECT_EQ(rewrite_as_nobody(), std::to_string(EPERM)) << "capabilities";
+    EXPECT_EQ(rewrite_as_nobody(), std::to_string(EACCES)) << "capabilities";
     EXPECT_EQ(ReadFileBytes(path_), kOld);
     EXPECT_EQ(CapabilityOf(path_), capability);
     ASSERT_EQ(::removexattr(path_.c_str(), "security.capability"), 0);
@@ -174,7 +174,7 @@ TEST_F(InPlaceRewriteTest, LeavesAFileWhosePrivilegesItCannotGiveBack) {
   // Set-group-ID of a group nobody is not in, on a file nobody owns and may write.
   ASSERT_EQ(::chown(path_.c_str(), kNobodyId, 0), 0);
   ASSERT_EQ(::chmod(path_.c_str(), 02666), 0);
-  EXPECT_EQ(rewrite_as_nobody(), std::to_string(EPERM)) << "set-group-ID";
+  EXPECT_EQ(rewrite_as_nobody(), std::to_string(EACCES)) << "set-group-ID";
   EXPECT_EQ(ReadFileBytes(path_), kOld);
   EXPECT_EQ(ModeOf(path_), 02666u);
 }
