@@ -15,6 +15,7 @@
 #include "conversion/block_io.h"
 #include "conversion/file_descriptor.h"
 #include "conversion/file_path.h"
+#include "conversion/file_state.h"
 #include "conversion/spool_file.h"
 
 namespace splitta::cli {
@@ -54,15 +55,12 @@ TInput OpenInput(const std::string& path, int extra_flags = 0) {
 
 bool IsRegularFile(const TInput& input) { return input.status && S_ISREG(input.status->st_mode); }
 
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // Whether the standard stream on `fd` is the file being read, so that writing it would change
 // the input.
 bool StreamIsInput(int fd, const TInput& input) {
   struct stat output {};
-  return IsRegularFile(input) && ::fstat(fd, &output) == 0 && SameFile(output, *input.status);
+  return IsRegularFile(input) && ::fstat(fd, &output) == 0 &&
+         conversion::SameFile(output, *input.status);
 }
 
 // The standard stream an output path stands for: standard output for "-", and standard output
@@ -75,7 +73,7 @@ int StreamNamed(const std::string& path) {
   if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream {};
-    if (::fstat(fd, &stream) == 0 && SameFile(stream, named)) return fd;
+    if (::fstat(fd, &stream) == 0 && conversion::SameFile(stream, named)) return fd;
   }
   return -1;
 }

@@ -67,8 +67,6 @@ class TOutputFile {
  private:
   friend void FlushTogether(std::span<TOutputFile* const> files);
 
-  // Flushes the directories of `files`, each once, after their replacements are published.
-  void FlushDirectoriesOf(std::span<TOutputFile* const> files);
   friend void FlushDirectoriesOf(std::span<TOutputFile* const> files);
 
   // How the content reaches the target.
