@@ -6,13 +6,16 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "tests/support/child_process.h"
 
@@ -81,9 +84,38 @@ std::vector<std::string> Environment(const std::vector<std::string>& changes) {
   return entries;
 }
 
+// A copy of the program that an unprivileged user can run: the build tree may lie below a
+// directory that only its owner may enter (a checkout in a private temporary directory). Made
+// once, in a directory open to everyone, and removed when the tests end.
+class TProgramForEveryone {
+ public:
+  TProgramForEveryone() {
+    char directory[] = "/tmp/splitta-cli-XXXXXX";
+    if (::mkdtemp(directory) == nullptr || ::chmod(directory, 0755) != 0) {
+      throw std::runtime_error("cannot make a directory for a copy of the program");
+    }
+    directory_ = directory;
+    path_ = directory_ / "splitta-cli";
+    std::filesystem::copy_file(SPLITTA_CLI_PATH, path_);
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
+  }
+  ~TProgramForEveryone() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  TProgramForEveryone(const TProgramForEveryone&) = delete;
+  TProgramForEveryone& operator=(const TProgramForEveryone&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path directory_;
+  std::filesystem::path path_;
+};
+
 // The program's command line: the words of the emulator that runs it in a cross build, the
-// program, and `arguments`.
-std::vector<std::string> CommandLine(const std::vector<std::string>& arguments) {
+// program (a copy of it anyone may run for `for_everyone`), and `arguments`.
+std::vector<std::string> CommandLine(const std::vector<std::string>& arguments, bool for_everyone) {
   std::vector<std::string> words;
 #if defined(SPLITTA_CLI_LAUNCHER)
   const std::string_view launcher = SPLITTA_CLI_LAUNCHER;
@@ -93,7 +125,12 @@ std::vector<std::string> CommandLine(const std::vector<std::string>& arguments) 
     at = blank + 1;
   }
 #endif
-  words.emplace_back(SPLITTA_CLI_PATH);
+  if (for_everyone) {
+    static const TProgramForEveryone copy;
+    words.emplace_back(copy.Path());
+  } else {
+    words.emplace_back(SPLITTA_CLI_PATH);
+  }
   words.insert(words.end(), arguments.begin(), arguments.end());
   return words;
 }
@@ -182,7 +219,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
     if (!output_) throw std::runtime_error("cannot open " + setup.standard_output);
   }
   error_ = Capture("error");
-  std::vector<std::string> command_line = CommandLine(arguments);
+  std::vector<std::string> command_line = CommandLine(arguments, setup.drop_to_nobody);
   const std::vector<char*> command_line_pointers = Pointers(command_line);
   std::vector<std::string> environment = Environment(setup.environment);
   const std::vector<char*> environment_pointers = Pointers(environment);
