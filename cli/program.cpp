@@ -19,7 +19,7 @@
 #include "cli/file_failure.h"
 #include "cli/in_place_batch.h"
 #include "cli/options.h"
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 
 namespace splitta::cli {
 namespace {

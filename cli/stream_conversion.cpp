@@ -19,7 +19,7 @@
 #include "conversion/block_io.h"
 #include "conversion/dot_split_stream.h"
 #include "conversion/file_descriptor.h"
-#include "conversion/scalar_kernel.h"
+#include "conversion/kernels/scalar_kernel.h"
 
 namespace splitta::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "conversion/block_sink.h"
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 #include "conversion/line_end_style.h"
 
 namespace splitta::cli {

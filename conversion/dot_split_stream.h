@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 #include "conversion/line_end_style.h"
 
 namespace splitta::conversion {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 
 namespace splitta::conversion {
 

@@ -10,7 +10,7 @@
 #include "components/application.h"
 #include "components/icon_group.h"
 #include "conversion/elapsed_time.h"
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 #include "resources/embedded_resources.h"
 #include "ui/form1.h"
 #include "ui/form1_design.h"

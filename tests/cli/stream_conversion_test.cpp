@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "conversion/file_descriptor.h"
-#include "conversion/scalar_kernel.h"
+#include "conversion/kernels/scalar_kernel.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
 #include "tests/support/byte_diff.h"

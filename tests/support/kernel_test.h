@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 
 // Parameterised tests that run once per kernel of this build, alone or crossed with a table of
 // cases; each test gets its kernel and passes it to the engine:

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/kernel.h"
-#include "conversion/scalar_kernel.h"
+#include "conversion/kernels/kernel.h"
+#include "conversion/kernels/scalar_kernel.h"
 #include "tests/support/test_cases.h"
 
 namespace splitta::conversion {

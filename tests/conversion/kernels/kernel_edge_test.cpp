@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "conversion/dot_split_stream.h"
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
 #include "tests/support/byte_diff.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 
 // The splitting rule, stated once, and the scalar kernel that applies it byte by byte (skipping
 // whole words of bytes it does not act on). It runs on every processor and is the yardstick of

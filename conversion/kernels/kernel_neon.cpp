@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "conversion/kernel_list.h"
+#include "conversion/kernels/kernel_list.h"
 
 #define SPLITTA_MARK_WALK_TARGET
-#include "conversion/mark_walk.h"
+#include "conversion/kernels/mark_walk.h"
 
 namespace splitta::conversion {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/kernel.h"
+#include "conversion/kernels/kernel.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/kernel_list.h"
-#include "conversion/scalar_kernel.h"
+#include "conversion/kernels/kernel_list.h"
+#include "conversion/kernels/scalar_kernel.h"
 
 namespace splitta::conversion {
 namespace {

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-#include "conversion/kernel_list.h"
+#include "conversion/kernels/kernel_list.h"
 
 // Only these functions are compiled for AVX2, with the bit instructions of BMI1 and BMI2 that
 // every AVX2 processor has (a count of trailing zeros that gives 64 for no bit at all); the
 // program calls them only where Supported() said yes.
 #define SPLITTA_MARK_WALK_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
-#include "conversion/mark_walk.h"
+#include "conversion/kernels/mark_walk.h"
 
 namespace splitta::conversion {
 namespace {

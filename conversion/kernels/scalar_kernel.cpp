@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/scalar_kernel.h"
+#include "conversion/kernels/scalar_kernel.h"
 
 #include <algorithm>
 #include <bit>

@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "conversion/kernel.h"
-#include "conversion/scalar_kernel.h"
+#include "conversion/kernels/kernel.h"
+#include "conversion/kernels/scalar_kernel.h"
 
 namespace splitta::conversion {
 namespace {

@@ -13,7 +13,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "conversion/kernel_list.h"
+#include "conversion/kernels/kernel_list.h"
 
 // Only the functions below are compiled for the wide instruction sets; the program calls them
 // only where Supported() said yes.
