@@ -12,11 +12,11 @@
 #include "cli/file_failure.h"
 #include "cli/progress_meter.h"
 #include "cli/stream_conversion.h"
-#include "conversion/block_io.h"
-#include "conversion/file_descriptor.h"
-#include "conversion/file_path.h"
-#include "conversion/file_state.h"
-#include "conversion/spool_file.h"
+#include "files/block_io.h"
+#include "files/file_path.h"
+#include "files/file_state.h"
+#include "files/spool_file.h"
+#include "files/system_calls.h"
 
 namespace splitta::cli {
 namespace {
@@ -28,7 +28,7 @@ constexpr std::uint64_t kBinaryProbe = std::uint64_t{512} * 1024;
 
 // The input: standard input, or a file of our own.
 struct TInput {
-  conversion::TFileDescriptor owned;
+  files::TFileDescriptor owned;
   int fd = STDIN_FILENO;
   std::optional<struct stat> status;  // unknown when fstat fails
 };
@@ -43,8 +43,8 @@ struct TInput {
 TInput OpenInput(const std::string& path, int extra_flags = 0) {
   TInput input;
   if (path != "-") {
-    input.owned = conversion::TFileDescriptor(
-        conversion::OpenRepeating(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | extra_flags));
+    input.owned = files::TFileDescriptor(
+        files::OpenRepeating(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | extra_flags));
     if (!input.owned) ThrowCannotRead(path, errno);
     input.fd = input.owned.Get();
   }
@@ -60,7 +60,7 @@ bool IsRegularFile(const TInput& input) { return input.status && S_ISREG(input.s
 bool StreamIsInput(int fd, const TInput& input) {
   struct stat output {};
   return IsRegularFile(input) && ::fstat(fd, &output) == 0 &&
-         conversion::SameFile(output, *input.status);
+         files::SameFile(output, *input.status);
 }
 
 // The standard stream an output path stands for: standard output for "-", and standard output
@@ -73,14 +73,14 @@ int StreamNamed(const std::string& path) {
   if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream {};
-    if (::fstat(fd, &stream) == 0 && conversion::SameFile(stream, named)) return fd;
+    if (::fstat(fd, &stream) == 0 && files::SameFile(stream, named)) return fd;
   }
   return -1;
 }
 
 // The directory of a file path, for a spool on the same file system; empty for a stream.
 std::string DirectoryOf(const std::string& path) {
-  return path == "-" ? std::string() : conversion::SplitPath(path).directory;
+  return path == "-" ? std::string() : files::SplitPath(path).directory;
 }
 
 // Converts the whole input into `write`, whose failures are the output's. The first
@@ -126,10 +126,12 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
   });
 }
 
-std::unique_ptr<conversion::TOutputFile> OpenOutput(const std::string& path, const TInput& input,
-                                                    const TConversionSettings& settings) {
-  auto output = Concerning(kCannotWrite, OutputLabel(path),
-                           [&] { return std::make_unique<conversion::TOutputFile>(path); });
+std::unique_ptr<files::TOutputFile> OpenOutput(const std::string& path, const TInput& input,
+                                               const TConversionSettings& settings,
+                                               files::TReplacementBatch* batch = nullptr) {
+  auto output = Concerning(kCannotWrite, OutputLabel(path), [&] {
+    return std::make_unique<files::TOutputFile>(path, files::TOutputOptions{.batch = batch});
+  });
   if (settings.keep_date && input.status) output->KeepModificationTime(input.status->st_mtim);
   return output;
 }
@@ -141,9 +143,7 @@ void ConvertFile(const std::string& input_path, const std::string& output_path,
   const TInput input = OpenInput(input_path);
   const std::string output_label = OutputLabel(output_path);
   const int stream = StreamNamed(output_path);
-  const auto write_stream = [stream](std::string_view block) {
-    conversion::WriteBlock(stream, block);
-  };
+  const auto write_stream = [stream](std::string_view block) { files::WriteBlock(stream, block); };
   if (stream < 0) {
     const auto output = OpenOutput(output_path, input, settings);
     Stream(input, input_path, output_label, settings, false,
@@ -157,16 +157,20 @@ void ConvertFile(const std::string& input_path, const std::string& output_path,
     throw TFileFailure(InputLabel(input_path) + ": input file is output file");
   } else {
     // "splitta-cli f >> f": the text is read whole before its conversion is appended.
-    std::optional<conversion::TSpoolFile> spool;
+    std::optional<files::TSpoolFile> spool;
     Concerning(kCannotWrite, output_label, [&] { spool.emplace(DirectoryOf(input_path)); });
     Stream(input, input_path, output_label, settings, false,
            [&](std::string_view block) { spool->Append(block); });
-    Concerning(kCannotWrite, output_label, [&] { spool->CopyTo(write_stream); });
+    Concerning(kCannotWrite, output_label, [&] {
+      spool->Check();
+      spool->CopyTo(write_stream);
+    });
   }
 }
 
-std::unique_ptr<conversion::TOutputFile> ConvertFileInPlace(const std::string& path,
-                                                            const TConversionSettings& settings) {
+std::unique_ptr<files::TOutputFile> ConvertFileInPlace(const std::string& path,
+                                                       const TConversionSettings& settings,
+                                                       files::TReplacementBatch& batch) {
   const std::string not_regular = "skipping " + InputLabel(path) + ": not a regular file";
   // Looked at before it is opened: opening a device or a FIFO can block or have effects.
   struct stat status {};
@@ -176,7 +180,7 @@ std::unique_ptr<conversion::TOutputFile> ConvertFileInPlace(const std::string& p
   // with O_NONBLOCK.
   const TInput input = OpenInput(path, O_NONBLOCK);
   if (!IsRegularFile(input)) throw TFileFailure(not_regular);
-  auto output = OpenOutput(path, input, settings);
+  auto output = OpenOutput(path, input, settings, &batch);
   // A name swapped for a link between the two opens must not send this file's text elsewhere.
   if (!output->Replaces(*input.status)) {
     throw TFileFailure(std::string(kCannotWrite) + " " + OutputLabel(path) +

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "conversion/line_end_style.h"
-#include "conversion/output_file.h"
+#include "files/output_file.h"
+#include "files/replacement_batch.h"
 
 namespace splitta::cli {
 
@@ -27,7 +28,7 @@ struct TConversionSettings {
 };
 
 // Converts `input_path` into `output_path` ("-" for standard input or output) in constant
-// memory. An output file is replaced only once complete (conversion::TOutputFile), so it may
+// memory. An output file is replaced only once complete (files::TOutputFile), so it may
 // be the input file itself. When standard output is the very file being read, the converted
 // bytes wait in an unnamed temporary file until the input has been read to its end; when the
 // shell has emptied that file already, nothing is left to convert and the run is refused. An
@@ -36,10 +37,12 @@ void ConvertFile(const std::string& input_path, const std::string& output_path,
                  const TConversionSettings& settings);
 
 // Converts the file at `path` into itself as ConvertFile does, and returns its new content
-// sealed (conversion::TOutputFile::Seal), for the caller to publish. Anything but a regular
-// file (a device, a FIFO, a directory) is left alone before it is opened, and so is a file that
-// looks binary unless `settings.force` says otherwise. Throws TFileFailure.
-std::unique_ptr<conversion::TOutputFile> ConvertFileInPlace(const std::string& path,
-                                                            const TConversionSettings& settings);
+// sealed (files::TOutputFile::Seal), for `batch` to publish; the batch is also asked to make
+// room when the system runs short of it. Anything but a regular file (a device, a FIFO, a
+// directory) is left alone before it is opened, and so is a file that looks binary unless
+// `settings.force` says otherwise. Throws TFileFailure.
+std::unique_ptr<files::TOutputFile> ConvertFileInPlace(const std::string& path,
+                                                       const TConversionSettings& settings,
+                                                       files::TReplacementBatch& batch);
 
 }  // namespace splitta::cli

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "conversion/text_file_error.h"
+#include "files/file_error.h"
 
 namespace splitta::cli {
 
@@ -22,20 +22,20 @@ class TFileFailure : public std::runtime_error {
   int system_error_;
 };
 
-// The system's own wording of a failure of the engine: its errno text where there is one, the
-// engine's text where there is none, and our own words for a file that changed meanwhile.
-std::string SystemText(const conversion::TextFileError& error);
+// The message for a failed file step: `doing` ("cannot read", "cannot write") and the file,
+// then the system's own wording of the error, or ours where the system has none.
+std::string FailureMessage(const char* doing, const std::string& file_label,
+                           const files::TFileError& error);
 
-// Runs a file step of the engine and turns its TextFileError into a TFileFailure that names
-// the step and the file: `doing` is "cannot read" or "cannot write", `file_label` a name from
-// InputLabel or OutputLabel.
+// Runs a file step and turns its TFileError into a TFileFailure that names the step and the
+// file: `doing` is "cannot read" or "cannot write", `file_label` a name from InputLabel or
+// OutputLabel.
 template <typename TStep>
 decltype(auto) Concerning(const char* doing, const std::string& file_label, TStep&& step) {
   try {
     return step();
-  } catch (const conversion::TextFileError& error) {
-    throw TFileFailure(std::string(doing) + " " + file_label + ": " + SystemText(error),
-                       error.SystemError());
+  } catch (const files::TFileError& error) {
+    throw TFileFailure(FailureMessage(doing, file_label, error), error.SystemError());
   }
 }
 

@@ -3,11 +3,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +15,9 @@
 
 #include "cli/file_conversion.h"
 #include "cli/file_failure.h"
-#include "cli/in_place_batch.h"
 #include "cli/options.h"
 #include "conversion/kernels/kernel.h"
+#include "files/replacement_batch.h"
 
 namespace splitta::cli {
 namespace {
@@ -44,10 +42,6 @@ int ReportUsageError(const std::string& message) {
   return 2;
 }
 
-bool RanOutOfRoom(const TFileFailure& failure) {
-  return failure.SystemError() == ENOSPC || failure.SystemError() == EDQUOT;
-}
-
 // A standard stream the program was started without gets a stand-in that fails every read and
 // write with EBADF, so that no file the program opens takes its number and is read or written
 // as that stream.
@@ -64,23 +58,6 @@ void StandInForClosedStreams() {
 
 void Say(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-}
-
-// How many files converted in place may wait to be flushed together: as many as the limit of
-// open files allows, two each, raised first to its hard limit (the program uses poll, never
-// select, so high descriptor numbers are no trouble).
-std::size_t FilesWaitingAtMost() {
-  constexpr rlim_t kKeptFree = 64;  // for the files being converted, and the standard ones
-  constexpr std::size_t kMost = 1024;
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
-  if (limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::getrlimit(RLIMIT_NOFILE, &limit);
-  }
-  if (limit.rlim_cur == RLIM_INFINITY) return kMost;
-  if (limit.rlim_cur <= kKeptFree + 2) return 1;
-  return std::min<std::size_t>(kMost, static_cast<std::size_t>((limit.rlim_cur - kKeptFree) / 2));
 }
 
 // Standard error, when it is a terminal that can redraw a line in place.
@@ -119,22 +96,15 @@ int Convert(const TConvertRequest& request) {
     const std::string input = request.inputs.empty() ? "-" : request.inputs.front();
     return reported([&] { ConvertFile(input, request.output, settings); }) ? 0 : 1;
   }
-  TInPlaceBatch batch(FilesWaitingAtMost(),
-                      [](const TFileFailure& failure) { Say(failure.what()); });
+  files::TReplacementBatch batch([](const std::string& label, const files::TFileError& error) {
+    Say(FailureMessage("cannot write", label, error));
+  });
   const auto convert_in_place = [&](const std::string& file) {
     // A file named again, or through another link, is converted anew from its first
     // conversion, once that is in place: converting is the same the second time.
     struct stat status {};
     if (::stat(file.c_str(), &status) == 0 && batch.Holds(status)) batch.Publish();
-    try {
-      batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings));
-    } catch (const TFileFailure& failure) {
-      // The new contents waiting in the batch may be what filled the disk: once they are in
-      // place, the old ones they replace free their room, and the file gets a second try.
-      if (!RanOutOfRoom(failure) || batch.Empty()) throw;
-      batch.Publish();
-      batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings));
-    }
+    batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings, batch));
   };
   bool all_converted = true;
   for (const std::string& file : request.inputs) {

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <thread>
 
-#include "conversion/block_io.h"
 #include "conversion/dot_split_stream.h"
-#include "conversion/file_descriptor.h"
 #include "conversion/kernels/scalar_kernel.h"
+#include "files/block_io.h"
+#include "files/system_calls.h"
 
 namespace splitta::cli {
 namespace {
@@ -123,7 +123,7 @@ class TStreamWorkers {
     if (reading_over_ || !AwaitInput()) return false;
     block = blocks_read_;
     try {
-      got = conversion::ReadBlock(input_fd_, buffer, block_size_);
+      got = files::ReadBlock(input_fd_, buffer, block_size_);
       if (got != 0) {
         ++blocks_read_;
         bytes_read_ += got;
@@ -190,7 +190,7 @@ class TStreamWorkers {
   const TProgressReport& progress_;
 
   // Made readable by the first failure, to end a wait for input.
-  const conversion::TFileDescriptor wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+  const files::TFileDescriptor wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 
   std::mutex read_mutex_;  // held by the worker that reads, never by one that waits to write
   std::atomic<bool> reading_over_ = false;

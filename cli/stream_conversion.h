@@ -6,14 +6,14 @@
 #include <functional>
 #include <string_view>
 
-#include "conversion/block_sink.h"
 #include "conversion/kernels/kernel.h"
 #include "conversion/line_end_style.h"
+#include "files/block_sink.h"
 
 namespace splitta::cli {
 
 // Takes each converted block in turn; a failure is thrown.
-using TBlockSink = conversion::TBlockSink;
+using TBlockSink = files::TBlockSink;
 // Told each block of input as it is read, in order, and the number of input bytes read so far.
 using TProgressReport = std::function<void(std::string_view block, std::uint64_t bytes_read)>;
 
@@ -28,7 +28,7 @@ inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
 // Two threads share the work, so that reading, converting and writing overlap: the reads are
 // made in order, one at a time, and `progress` is called after each; `write` gets the blocks
 // in order, one at a time, and after it has failed, nothing more. A failed read throws
-// conversion::TextFileError; what `write` or `progress` throws passes through. When several
+// files::TFileError; what `write` or `progress` throws passes through. When several
 // fail, the failure that came first in the stream wins (the write of a block comes before the
 // read of the next), and every block before it has been written. `kernel` does the byte work.
 std::uint64_t ConvertStream(int input_fd, conversion::TLineEndStyle style, std::size_t block_size,

@@ -10,16 +10,46 @@
 #include <cstdint>
 #include <memory>
 
-#include "conversion/block_io.h"
-#include "conversion/file_descriptor.h"
 #include "conversion/line_join.h"
-#include "conversion/output_file.h"
+#include "files/block_io.h"
+#include "files/change_watch.h"
+#include "files/file_path.h"
+#include "files/output_file.h"
+#include "files/system_calls.h"
 
 namespace splitta::conversion {
 namespace {
 
 constexpr std::size_t kStreamBlock = 64 * 1024;
 constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+
+// Watches the file the last text was read from, from before its first byte was read, so that
+// writing the result over it refuses when another program changed it meanwhile.
+std::unique_ptr<files::TChangeWatch> last_read_watch;
+
+// Starts watching the regular file open on `fd` under `path`; none for anything else.
+std::unique_ptr<files::TChangeWatch> WatchRead(int fd, const std::string& path) {
+  struct stat status {};
+  files::TFilePlace place;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      files::FollowLinks(path, place) != 0) {
+    return nullptr;
+  }
+  const files::TFileDescriptor directory(
+      files::OpenRepeating(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!directory) return nullptr;
+  return std::make_unique<files::TChangeWatch>(fd, directory.Get(), place.name);
+}
+
+// Runs a file step, telling its failure as the window does.
+template <typename TStep>
+decltype(auto) AsTextFileStep(TStep&& step) {
+  try {
+    return step();
+  } catch (const files::TFileError& error) {
+    throw TextFileErrorOf(error);
+  }
+}
 
 bool IsPathPadding(char byte) { return static_cast<unsigned char>(byte) <= 32; }
 
@@ -43,7 +73,7 @@ bool ReadKnownSize(int fd, std::size_t size, std::string& text, const TKernel& k
   std::size_t filled = 0;
   bool more = true;
   while (filled < size) {
-    const std::size_t got = ReadBlock(fd, text.data() + filled, size - filled);
+    const std::size_t got = files::ReadBlock(fd, text.data() + filled, size - filled);
     if (got == 0) {
       more = false;
       break;
@@ -59,7 +89,7 @@ bool ReadKnownSize(int fd, std::size_t size, std::string& text, const TKernel& k
 void ReadToEnd(int fd, std::string& text, const TKernel& kernel) {
   const auto block = std::make_unique_for_overwrite<char[]>(kStreamBlock);
   for (;;) {
-    const std::size_t got = ReadBlock(fd, block.get(), kStreamBlock);
+    const std::size_t got = files::ReadBlock(fd, block.get(), kStreamBlock);
     if (got == 0) return;
     text.append(block.get(), DropLineBreaks(block.get(), got, kernel));
   }
@@ -84,21 +114,26 @@ std::string_view TrimPath(std::string_view path_text) {
 }
 
 std::string ReadJoinedText(std::string_view path_text, const TKernel& kernel) {
+  last_read_watch.reset();
   const std::string path(TrimPath(path_text));
-  if (path.empty()) return ReadJoined(STDIN_FILENO, kernel);
-  const TFileDescriptor input(OpenRepeating(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (path.empty()) return AsTextFileStep([&] { return ReadJoined(STDIN_FILENO, kernel); });
+  const files::TFileDescriptor input(files::OpenRepeating(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input) ThrowIoError(errno);
-  return ReadJoined(input.Get(), kernel);
+  last_read_watch = WatchRead(input.Get(), path);
+  return AsTextFileStep([&] { return ReadJoined(input.Get(), kernel); });
 }
 
 void WriteResultText(std::string_view path_text, std::string_view result_text) {
   const std::string path(TrimPath(path_text));
-  if (path.empty()) {
-    WriteBlock(STDOUT_FILENO, result_text);
-    WriteBlock(STDOUT_FILENO, "\n");
-    return;
-  }
-  TOutputFile(path).CommitWhole({result_text, "\n"});
+  AsTextFileStep([&] {
+    if (path.empty()) {
+      files::WriteBlock(STDOUT_FILENO, result_text);
+      files::WriteBlock(STDOUT_FILENO, "\n");
+      return;
+    }
+    files::TOutputFile(path, {.read_watch = last_read_watch.get()})
+        .CommitWhole({result_text, "\n"});
+  });
 }
 
 }  // namespace splitta::conversion

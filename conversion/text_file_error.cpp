@@ -90,6 +90,26 @@ std::string IoErrorText(std::uint16_t code) {
 TextFileError::TextFileError(std::uint16_t code, int system_error)
     : std::runtime_error(IoErrorText(code)), code_(code), system_error_(system_error) {}
 
+TextFileError TextFileErrorOf(const files::TFileError& error) {
+  constexpr std::uint16_t kAccessDenied = 5;
+  switch (error.Problem()) {
+    case files::TFileProblem::kChangedMeanwhile:
+    case files::TFileProblem::kLockedByAnotherProgram:
+    case files::TFileProblem::kPrivilegesNotRestorable:
+      return TextFileError(kAccessDenied, error.SystemError());
+    case files::TFileProblem::kReadBackDiffers:
+    case files::TFileProblem::kNoRoomForCopyOnWrite:
+    case files::TFileProblem::kDamagedPartWay:
+    case files::TFileProblem::kDirectoryNotFlushed:
+      return TextFileError(kDiskFull, error.SystemError());
+    case files::TFileProblem::kSystemError:
+      break;
+  }
+  if (error.Step() == files::TFileStep::kWrite)
+    return TextFileError(kDiskFull, error.SystemError());
+  return TextFileError(IoErrorCodeOf(error.SystemError()), error.SystemError());
+}
+
 void ThrowIoError(int errno_value) { throw TextFileError(IoErrorCodeOf(errno_value), errno_value); }
 
 void ThrowWriteError(int errno_value) { throw TextFileError(kDiskFull, errno_value); }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "files/file_error.h"
+
 namespace splitta::conversion {
 
 // The I/O error code that a failed system call with this errno value stands for.
@@ -32,12 +34,15 @@ class TextFileError : public std::runtime_error {
   int system_error_;
 };
 
-// The errno value that stands for an output file that another program changed or replaced
-// while this one prepared its new content.
-inline constexpr int kFileChangedMeanwhile = ESTALE;
-
 // Throws the failure of a system call that reported `errno_value`.
 [[noreturn]] void ThrowIoError(int errno_value);
+// The failure of a file step as the window tells it: a failed write is 101 ("Disk Full")
+// whatever the cause, as is a spool that reads back wrong or a directory that could not be
+// flushed; a file that another program changed, locked, or whose privileges an overwrite would
+// take is refused as an access right (5, "Access denied"); any other failure is the code of
+// its errno.
+TextFileError TextFileErrorOf(const files::TFileError& error);
+
 // Throws the failure of writing the output, 101 ("Disk Full") whatever the cause, with the
 // errno value behind it (ENOSPC for a write that made no progress).
 [[noreturn]] void ThrowWriteError(int errno_value);

@@ -22,7 +22,7 @@
 namespace splitta::testing {
 namespace {
 
-using conversion::TFileDescriptor;
+using files::TFileDescriptor;
 using namespace std::chrono_literals;
 
 // A program that waits for input it will never get is ended by this alarm, which survives exec.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/file_descriptor.h"
+#include "files/system_calls.h"
 
 namespace splitta::testing {
 
@@ -62,15 +62,15 @@ class TCliProcess {
 
  private:
   struct TTerminal {
-    conversion::TFileDescriptor master;
-    conversion::TFileDescriptor slave;
+    files::TFileDescriptor master;
+    files::TFileDescriptor slave;
   };
 
   TCliSetup setup_;
   std::optional<TTerminal> terminal_;
-  conversion::TFileDescriptor output_;
-  conversion::TFileDescriptor error_;
-  conversion::TFileDescriptor piped_input_;  // the writing end of the piped input
+  files::TFileDescriptor output_;
+  files::TFileDescriptor error_;
+  files::TFileDescriptor piped_input_;  // the writing end of the piped input
   std::thread feeder_;
   pid_t pid_ = -1;
 };

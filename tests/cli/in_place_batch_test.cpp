@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files converted in place that wait to be put in place together.
-#include "cli/in_place_batch.h"
-
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include "cli/file_conversion.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
+#include "files/replacement_batch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
@@ -42,9 +41,9 @@ TEST(InPlaceBatchTest, TemporaryNamesNeverPileUp) {
     ::signal(SIGTERM, SIG_DFL);
     testing::TInjectedFaults faults;
     faults.RefuseUnnamedFiles();
-    TInPlaceBatch batch(1024, [](const TFileFailure&) {});
+    files::TReplacementBatch batch([](const std::string&, const files::TFileError&) {});
     for (const std::string& name : names) {
-      batch.Add(name, ConvertFileInPlace(dir / name, TConversionSettings{}));
+      batch.Add(name, ConvertFileInPlace(dir / name, TConversionSettings{}, batch));
     }
     ::raise(SIGTERM);
     return std::string("still running after the signal");

@@ -347,9 +347,9 @@ class CliReplacementTest : public ::testing::Test {
   TScratchDir dir_;
 };
 
-// Two runs that rewrite one file in place take turns from before the first reads it: the
-// second converts what the first wrote, never a file half old and half new.
-TEST_F(CliReplacementTest, InPlaceRunsOnOneFileTakeTurns) {
+// Two runs that rewrite one file in place never mix their bytes: the second either converts
+// what the first wrote, or finds the file locked and leaves it to the first, without waiting.
+TEST_F(CliReplacementTest, InPlaceRunsOnOneFileNeverMix) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
   const std::string text = Repeated(kText, 4 * 1024 * 1024);
   const std::string want = Converted(text);  // converting twice changes nothing more
@@ -364,7 +364,10 @@ TEST_F(CliReplacementTest, InPlaceRunsOnOneFileTakeTurns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10 * round));
     testing::TCliProcess second({"-s", "crlf", "-i", "locked/doc"}, setup);
     EXPECT_EQ(first.Wait().status, 0) << round;
-    EXPECT_EQ(second.Wait().status, 0) << round;
+    const testing::TCliRun second_run = second.Wait();
+    if (second_run.status != 0) {
+      EXPECT_EQ(second_run.error, "splitta-cli: locked/doc: locked by another program\n") << round;
+    }
     EXPECT_TRUE(SameBytes(want, ReadFileBytes(dir_ / "locked/doc"))) << "round " << round;
   }
 }

@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/file_descriptor.h"
 #include "conversion/kernels/scalar_kernel.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
+#include "files/file_error.h"
+#include "files/system_calls.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/kernel_test.h"
 #include "tests/support/random_text.h"
@@ -38,8 +39,8 @@ constexpr TLineEndStyle kStyles[] = {lesLinux, lesWindows, lesMacOS};
 constexpr std::size_t kBlockSizes[] = {1, 2, 3, 5, 7, 16, 64, 1000, kDefaultBlockSize};
 
 // An input in memory behind a file descriptor, read from its start.
-conversion::TFileDescriptor MemoryInput(const std::string& bytes) {
-  conversion::TFileDescriptor fd(::memfd_create("input", MFD_CLOEXEC));
+files::TFileDescriptor MemoryInput(const std::string& bytes) {
+  files::TFileDescriptor fd(::memfd_create("input", MFD_CLOEXEC));
   if (!fd) throw std::runtime_error("memfd_create failed");
   if (::write(fd.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
       ::lseek(fd.Get(), 0, SEEK_SET) != 0) {
@@ -56,7 +57,7 @@ struct TStreamed {
 
 TStreamed Stream(const std::string& input, TLineEndStyle style, std::size_t block_size,
                  const conversion::TKernel& kernel = conversion::ActiveKernel()) {
-  const conversion::TFileDescriptor fd = MemoryInput(input);
+  const files::TFileDescriptor fd = MemoryInput(input);
   TStreamed streamed;
   streamed.returned = ConvertStream(
       fd.Get(), style, block_size,
@@ -159,14 +160,14 @@ TEST(StreamConversionTest, CountsAndReportsTheBytesRead) {
 TEST(StreamConversionTest, AFailedReadIsTheInputsFailure) {
   const testing::TScratchDir dir;
   // A directory opens for reading, but its first read fails (EISDIR).
-  const conversion::TFileDescriptor directory(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
+  const files::TFileDescriptor directory(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(directory);
   try {
     ConvertStream(directory.Get(), lesLinux, 64, [](std::string_view) {});
     FAIL() << "no failure";
-  } catch (const conversion::TextFileError& error) {
-    EXPECT_EQ(error.Code(), 5);
-    EXPECT_STREQ(error.Text(), "Access denied");
+  } catch (const files::TFileError& error) {
+    EXPECT_EQ(error.Step(), files::TFileStep::kRead);
+    EXPECT_EQ(error.SystemError(), EISDIR);
   }
 }
 
@@ -176,7 +177,7 @@ struct TSinkFailure : std::runtime_error {
 
 // Puts an open directory in place of `fd`, so that every later read of `fd` fails (EISDIR).
 void MakeUnreadable(int fd, const testing::TScratchDir& dir) {
-  const conversion::TFileDescriptor directory(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
+  const files::TFileDescriptor directory(::open(dir.Path().c_str(), O_RDONLY | O_CLOEXEC));
   if (!directory || ::dup2(directory.Get(), fd) != fd) {
     throw std::runtime_error("cannot put a directory in place of the input");
   }
@@ -199,7 +200,7 @@ class TInputBrokenAfterFirstRead {
 
  private:
   const testing::TScratchDir dir_;
-  const conversion::TFileDescriptor input_;
+  const files::TFileDescriptor input_;
   int reports_ = 0;
 };
 
@@ -231,9 +232,9 @@ TEST(StreamConversionTest, AFailedReadAfterAWrittenBlockIsTheInputsFailure) {
   try {
     ConvertStream(input.Fd(), lesLinux, 20, sink, input.BreakOnFirstReport());
     FAIL() << "no failure";
-  } catch (const conversion::TextFileError& error) {
-    EXPECT_EQ(error.Code(), 5);
-    EXPECT_STREQ(error.Text(), "Access denied");
+  } catch (const files::TFileError& error) {
+    EXPECT_EQ(error.Step(), files::TFileStep::kRead);
+    EXPECT_EQ(error.SystemError(), EISDIR);
   }
   // The first block, without the final LF that only a whole input gets.
   EXPECT_TRUE(testing::SameBytes("One.\n Two\n$$three.\nxx", written));
@@ -243,7 +244,7 @@ TEST(StreamConversionTest, AFailedReadAfterAWrittenBlockIsTheInputsFailure) {
 // A write failure with nothing wrong with the input passes through, and the sink gets no block
 // after the one that failed, nor the final LF.
 TEST(StreamConversionTest, AWriteFailureEndsTheConversion) {
-  const conversion::TFileDescriptor fd = MemoryInput(std::string(5000, '.'));
+  const files::TFileDescriptor fd = MemoryInput(std::string(5000, '.'));
   std::vector<std::string> blocks;
   const TBlockSink sink = [&](std::string_view block) {
     blocks.emplace_back(block);
@@ -261,8 +262,8 @@ TEST(StreamConversionTest, AWriteFailureEndsTheConversion) {
 TEST(StreamConversionTest, AWriteFailureIsReportedWhileTheInputIsIdle) {
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  const conversion::TFileDescriptor read_end(fds[0]);
-  conversion::TFileDescriptor write_end(fds[1]);
+  const files::TFileDescriptor read_end(fds[0]);
+  files::TFileDescriptor write_end(fds[1]);
   ASSERT_EQ(::write(write_end.Get(), "One block. Then nothing", 23), 23);
   const TBlockSink sink = [&](std::string_view) {
     // Time for the other worker to start waiting for the next block.

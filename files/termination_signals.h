@@ -12,7 +12,7 @@
 // are left alone). SIGKILL cannot be caught; that is why temporary files have no name at all
 // wherever the file system allows it, and why an old file is only ever overwritten in place
 // when it cannot be replaced.
-namespace splitta::conversion {
+namespace splitta::files {
 
 // Keeps a directory entry listed for removal should one of those signals end the program while
 // the object lives, so that an interrupted replacement leaves no half-written file behind under
@@ -51,4 +51,4 @@ class THeldBackTermination {
   int saved_count_ = 0;
 };
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/file_descriptor.h"
+#include "files/system_calls.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 // Waits until a descriptor that reported EAGAIN is ready again, rather than asking it over and
@@ -18,14 +19,14 @@ void AwaitReady(int fd, short events) noexcept {
   }
 }
 
-// Makes a read or write (`call`), repeating it at once when a signal interrupts it, and once
-// `fd` is ready for `events` when it reports EAGAIN.
+// Makes `call` until it is neither interrupted nor, where `events` is not 0, refused with
+// EAGAIN; then waits for `fd` to be ready for `events` before the next try.
 template <typename TCall>
-ssize_t Repeating(int fd, short events, TCall call) noexcept {
+auto Repeating(int fd, short events, TCall call) noexcept {
   for (;;) {
-    const ssize_t done = call();
+    const auto done = call();
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0 && errno == EAGAIN) {
+    if (done < 0 && errno == EAGAIN && events != 0) {
       AwaitReady(fd, events);
       continue;
     }
@@ -37,27 +38,16 @@ ssize_t Repeating(int fd, short events, TCall call) noexcept {
 
 void TFileDescriptor::Close() noexcept {
   if (fd_ < 0) return;
-  // An interrupted close is repeated like every other call; the repeat then finds the
-  // descriptor already released, which is harmless in this single-threaded program.
-  while (::close(fd_) != 0 && errno == EINTR) {
-  }
+  ::close(fd_);
   fd_ = -1;
 }
 
 int OpenRepeating(const char* path, int flags, mode_t mode) noexcept {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return Repeating(-1, 0, [&] { return ::open(path, flags, mode); });
 }
 
 int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode) noexcept {
-  int fd;
-  do {
-    fd = ::openat(directory_fd, name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return Repeating(-1, 0, [&] { return ::openat(directory_fd, name, flags, mode); });
 }
 
 ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept {
@@ -68,4 +58,20 @@ ssize_t WriteRepeating(int fd, const void* buffer, std::size_t size) noexcept {
   return Repeating(fd, POLLOUT, [&] { return ::write(fd, buffer, size); });
 }
 
-}  // namespace splitta::conversion
+ssize_t PreadRepeating(int fd, void* buffer, std::size_t size, off_t offset) noexcept {
+  return Repeating(fd, POLLIN, [&] { return ::pread(fd, buffer, size, offset); });
+}
+
+ssize_t PwriteRepeating(int fd, const void* buffer, std::size_t size, off_t offset) noexcept {
+  return Repeating(fd, POLLOUT, [&] { return ::pwrite(fd, buffer, size, offset); });
+}
+
+int LockRepeating(int fd, int operation) noexcept {
+  return Repeating(fd, 0, [&] { return ::flock(fd, operation); });
+}
+
+int FsyncRepeating(int fd) noexcept {
+  return Repeating(fd, 0, [&] { return ::fsync(fd); });
+}
+
+}  // namespace splitta::files

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "conversion/file_descriptor.h"
-#include "conversion/termination_signals.h"
+#include "files/system_calls.h"
+#include "files/termination_signals.h"
 
-namespace splitta::conversion {
+namespace splitta::files {
 
 // A new file in a directory that gets its name only when it is published, so that a failure or
 // a signal part-way leaves nothing behind. It is made with O_TMPFILE, nameless until then, where
@@ -34,6 +34,8 @@ class TTemporaryFile {
   // Gives the file the name `name` in its directory, in one step that replaces whatever had
   // that name. Returns 0, or the errno of the failure; the file then stays unpublished.
   int Publish(const std::string& name);
+  // Gives the file the name `name` only if nothing has that name: EEXIST when something has.
+  int PublishAsNew(const std::string& name);
 
   // Takes away the name the file may have, for a file that is only ever used through its
   // descriptor. The file lives on until it is closed.
@@ -48,4 +50,4 @@ class TTemporaryFile {
   std::optional<TRemovalOnSignal> removal_;
 };
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/file_attributes.h"
+#include "files/file_attributes.h"
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 constexpr mode_t kSpecialBits = S_ISUID | S_ISGID | S_ISVTX;
@@ -87,4 +87,4 @@ bool TWriteStrippedPrivileges::Restore(int fd) const {
   return (now.st_mode & kModeBits) == mode_ || ::fchmod(fd, mode_) == 0;
 }
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

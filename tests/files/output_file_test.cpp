@@ -22,15 +22,16 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/file_descriptor.h"
-#include "conversion/in_place_rewrite.h"
-#include "conversion/output_file.h"
-#include "conversion/text_file.h"
+#include "files/file_error.h"
+#include "files/in_place_rewrite.h"
+#include "files/output_file.h"
+#include "files/system_calls.h"
+#include "tests/files/replayed_content.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 using splitta::testing::ListDirectory;
@@ -42,6 +43,11 @@ using splitta::testing::WriteFileBytes;
 using Names = std::vector<std::string>;
 
 const std::string kOld = "the old content, which must survive every failure\n";
+
+// The whole content and its final line end, as the window writes its result.
+void WriteWhole(const std::string& path, std::string_view text) {
+  TOutputFile(path).CommitWhole({text, "\n"});
+}
 
 struct stat StateOf(int fd) {
   struct stat state {};
@@ -85,7 +91,7 @@ class TemporaryKindTest : public OutputFileTest,
 };
 
 TEST_P(TemporaryKindTest, ReplacesTheFileAndLeavesNoOtherName) {
-  WriteResultText(path_, "new");
+  WriteWhole(path_, "new");
   EXPECT_EQ(ReadFileBytes(path_), "new\n");
   EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
 }
@@ -95,11 +101,11 @@ TEST_P(TemporaryKindTest, ReplacesTheFileAndLeavesNoOtherName) {
 TEST_P(TemporaryKindTest, FailedFlushKeepsTheOldFileAndLeavesNoName) {
   faults_.FailFsync(EIO);
   try {
-    WriteResultText(path_, "new");
+    WriteWhole(path_, "new");
     ADD_FAILURE() << "a failed flush must fail the write";
-  } catch (const TextFileError& error) {
-    EXPECT_EQ(error.Code(), 101);
-    EXPECT_STREQ(error.Text(), "Disk Full");
+  } catch (const TFileError& error) {
+    EXPECT_EQ(error.Step(), TFileStep::kWrite);
+    EXPECT_EQ(error.SystemError(), EIO);
   }
   ExpectOldFileAlone();
 }
@@ -139,7 +145,7 @@ TEST_F(OutputFileTest, NothingChangesWithoutCommit) {
 // had, as a hard-linked backup must.
 TEST_F(OutputFileTest, HardLinkedFileIsReplacedUnderItsNameOnly) {
   ASSERT_EQ(::link(path_.c_str(), (dir_ / "backup.txt").c_str()), 0);
-  WriteResultText(path_, "new");
+  WriteWhole(path_, "new");
   EXPECT_EQ(ReadFileBytes(path_), "new\n");
   EXPECT_EQ(ReadFileBytes(dir_ / "backup.txt"), kOld);
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"backup.txt", "out.txt"}));
@@ -152,8 +158,8 @@ TEST_F(OutputFileTest, FileChangedMeanwhileIsNotReplaced) {
     try {
       output.Commit();
       return false;
-    } catch (const TextFileError& error) {
-      return error.SystemError() == kFileChangedMeanwhile;
+    } catch (const TFileError& error) {
+      return error.Problem() == TFileProblem::kChangedMeanwhile;
     }
   };
   {
@@ -183,7 +189,7 @@ TEST_F(OutputFileTest, MountPointIsRewrittenInPlace) {
   if (::mount(source.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
     GTEST_SKIP() << "cannot bind-mount a file here: " << std::strerror(errno);
   }
-  WriteResultText(path_, "new");
+  WriteWhole(path_, "new");
   EXPECT_EQ(ReadFileBytes(path_), "new\n");
   EXPECT_EQ(ReadFileBytes(source), "new\n") << "the mounted file itself must be written";
   ::umount2(path_.c_str(), MNT_DETACH);
@@ -199,11 +205,12 @@ TEST_F(OutputFileTest, SignalDuringAnInPlaceRewriteWaitsForTheWholeFile) {
     const auto outcome = RunInChild([&] {
       ::signal(signal_number, SIG_DFL);
       const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
-      RewriteInPlace(fd.Get(), StateOf(fd.Get()), fresh.size(), [&](const TBlockSink& write) {
-        write(std::string_view(fresh).substr(0, 10));
-        ::raise(signal_number);
-        write(std::string_view(fresh).substr(10));
-      });
+      RewriteInPlace(fd.Get(), StateOf(fd.Get()), nullptr,
+                     ReplayedContent(fresh.size(), [&](const TBlockSink& write) {
+                       write(std::string_view(fresh).substr(0, 10));
+                       ::raise(signal_number);
+                       write(std::string_view(fresh).substr(10));
+                     }));
       return std::string("still running after the rewrite");
     });
     EXPECT_EQ(outcome.report, "child killed by signal " + std::to_string(signal_number));
@@ -220,8 +227,8 @@ TEST_F(OutputFileTest, SignalWhileTheRoomIsReservedWaitsForTheWholeFile) {
     const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
     TInjectedFaults faults;
     faults.RaiseAfterFallocate(SIGTERM);
-    RewriteInPlace(fd.Get(), StateOf(fd.Get()), longer.size(),
-                   [&](const TBlockSink& write) { write(longer); });
+    RewriteInPlace(fd.Get(), StateOf(fd.Get()), nullptr,
+                   ReplayedContent(longer.size(), [&](const TBlockSink& write) { write(longer); }));
     return std::string("still running after the rewrite");
   });
   EXPECT_EQ(outcome.report, "child killed by signal " + std::to_string(SIGTERM));
@@ -238,11 +245,12 @@ TEST_F(OutputFileTest, InPlaceRewritesOfOneFileTakeTurns) {
         const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
         // Waits for the other run, then takes the file as that one left it.
         ::flock(fd.Get(), LOCK_EX);
-        RewriteInPlace(fd.Get(), StateOf(fd.Get()), content.size(), [&](const TBlockSink& write) {
-          write(std::string_view(content).substr(0, 1000));
-          std::this_thread::sleep_for(pause);
-          write(std::string_view(content).substr(1000));
-        });
+        RewriteInPlace(fd.Get(), StateOf(fd.Get()), nullptr,
+                       ReplayedContent(content.size(), [&](const TBlockSink& write) {
+                         write(std::string_view(content).substr(0, 1000));
+                         std::this_thread::sleep_for(pause);
+                         write(std::string_view(content).substr(1000));
+                       }));
         return std::string("rewritten");
       });
     });
@@ -270,7 +278,7 @@ TEST_F(OutputFileTest, DeepWorkingDirectoryStillReplacesUnderTheNameOnly) {
     }
     WriteFileBytes("doc", kOld);
     if (::link("doc", (dir_ / "backup.txt").c_str()) != 0) return std::string("cannot link");
-    WriteResultText("doc", "new");
+    WriteWhole("doc", "new");
     return ReadFileBytes("doc");
   });
   ASSERT_TRUE(outcome.returned) << outcome.report;
@@ -283,10 +291,10 @@ TEST_F(OutputFileTest, NoDescriptorLeftForTheDirectoryFailsAndChangesNothing) {
   TInjectedFaults faults;
   faults.FailDirectoryPlaces(EMFILE);
   try {
-    WriteResultText(path_, "new");
+    WriteWhole(path_, "new");
     ADD_FAILURE() << "the write must fail";
-  } catch (const TextFileError& error) {
-    EXPECT_STREQ(error.Text(), "Too many open files");
+  } catch (const TFileError& error) {
+    EXPECT_EQ(error.SystemError(), EMFILE);
   }
   EXPECT_EQ(ReadFileBytes(path_), kOld);
   EXPECT_EQ(ReadFileBytes(dir_ / "backup.txt"), kOld);
@@ -305,7 +313,7 @@ TEST_F(OutputFileTest, AppendOnlyDirectoryIsWrittenInPlaceWithoutATrace) {
   const int kept = flags | FS_APPEND_FL;
   if (::ioctl(fd.Get(), FS_IOC_SETFLAGS, &kept) != 0) GTEST_SKIP() << "cannot mark it here";
 
-  WriteResultText(directory + "/out.txt", "new");
+  WriteWhole(directory + "/out.txt", "new");
   const std::string content = ReadFileBytes(directory + "/out.txt");
   const Names names = ListDirectory(directory);
   ::ioctl(fd.Get(), FS_IOC_SETFLAGS, &flags);
@@ -315,4 +323,4 @@ TEST_F(OutputFileTest, AppendOnlyDirectoryIsWrittenInPlaceWithoutATrace) {
 }
 
 }  // namespace
-}  // namespace splitta::conversion
+}  // namespace splitta::files

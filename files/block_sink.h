@@ -4,9 +4,9 @@
 #include <functional>
 #include <string_view>
 
-namespace splitta::conversion {
+namespace splitta::files {
 
 // Takes each block of bytes in turn; a failure is thrown.
 using TBlockSink = std::function<void(std::string_view)>;
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/termination_signals.h"
+#include "files/termination_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <mutex>
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 constexpr int kNamedTerminationSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,  SIGALRM,
@@ -124,4 +124,4 @@ THeldBackTermination::~THeldBackTermination() {
   }
 }
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -6,7 +6,7 @@
 #include <ctime>
 
 // Telling whether a file is still the one, and as it was, when it was first looked at.
-namespace splitta::conversion {
+namespace splitta::files {
 
 inline bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
@@ -23,4 +23,4 @@ inline bool Untouched(const struct stat& now, const struct stat& then) {
          SameTime(now.st_mtim, then.st_mtim) && SameTime(now.st_ctim, then.st_ctim);
 }
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

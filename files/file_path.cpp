@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/file_path.h"
+#include "files/file_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 // As many links as the kernel follows on one path.
@@ -38,4 +38,4 @@ int FollowLinks(const std::string& path, TFilePlace& place) {
   return ELOOP;
 }
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Overwriting a file in place, for a file that cannot be replaced: what another program did to
 // the file meanwhile survives, and so do the privileges that writing takes from a file.
-#include "conversion/in_place_rewrite.h"
+#include "files/in_place_rewrite.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,12 +19,13 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/file_descriptor.h"
-#include "conversion/text_file_error.h"
+#include "files/file_error.h"
+#include "files/system_calls.h"
+#include "tests/files/replayed_content.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 using splitta::testing::kNobodyId;
@@ -51,17 +52,23 @@ std::string AsNobody(const std::function<std::string()>& body) {
   return RunInChild(body, setup).report;
 }
 
-// Rewrites the file at `path` with kNew; the error the engine reports, or 0.
-int Rewrite(const std::string& path, const std::function<void(int fd)>& meanwhile = {}) {
+constexpr char kRewritten[] = "rewritten";
+
+// How a failure of `problem` is told.
+std::string Told(TFileProblem problem) { return TFileError(TFileStep::kWrite, problem, 0).what(); }
+
+// Rewrites the file at `path` with kNew; kRewritten, or how the failure was told.
+std::string Rewrite(const std::string& path, const std::function<void(int fd)>& meanwhile = {}) {
   const TFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (!fd) return errno;
+  if (!fd) return std::strerror(errno);
   const struct stat expected = LockedState(fd.Get());
   if (meanwhile) meanwhile(fd.Get());
   try {
-    RewriteInPlace(fd.Get(), expected, kNew.size(), [](const TBlockSink& write) { write(kNew); });
-    return 0;
-  } catch (const TextFileError& error) {
-    return error.SystemError();
+    RewriteInPlace(fd.Get(), expected, nullptr,
+                   ReplayedContent(kNew.size(), [](const TBlockSink& write) { write(kNew); }));
+    return kRewritten;
+  } catch (const TFileError& error) {
+    return error.what();
   }
 }
 
@@ -87,8 +94,8 @@ class ChangedMeanwhileTest : public InPlaceRewriteTest,
 // Another program writes to the file after its new content was made from it (an editor that
 // does not lock, an append): the rewrite would overwrite that, or keep a tail of it.
 TEST_P(ChangedMeanwhileTest, LeavesTheOtherProgramsWork) {
-  const int error = Rewrite(path_, [&](int) { GetParam().change(path_); });
-  EXPECT_EQ(error, kFileChangedMeanwhile);
+  EXPECT_EQ(Rewrite(path_, [&](int) { GetParam().change(path_); }),
+            Told(TFileProblem::kChangedMeanwhile));
   EXPECT_EQ(ReadFileBytes(path_), GetParam().left);
 }
 
@@ -109,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& change_case) { return std::string(change_case.param.name); });
 
 TEST_F(InPlaceRewriteTest, UnchangedFileTakesTheNewContent) {
-  EXPECT_EQ(Rewrite(path_), 0);
+  EXPECT_EQ(Rewrite(path_), kRewritten);
   EXPECT_EQ(ReadFileBytes(path_), kNew);
 }
 
@@ -138,7 +145,7 @@ TEST_F(InPlaceRewriteTest, KeepsTheSpecialBitsOfItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to give the file away";
   ASSERT_EQ(::chown(path_.c_str(), kNobodyId, kNobodyId), 0);
   ASSERT_EQ(::chmod(path_.c_str(), 06755), 0);
-  EXPECT_EQ(AsNobody([&] { return std::to_string(Rewrite(path_)); }), "0");
+  EXPECT_EQ(AsNobody([&] { return Rewrite(path_); }), kRewritten);
   EXPECT_EQ(ReadFileBytes(path_), kNew);
   EXPECT_EQ(ModeOf(path_), 06755u);
 }
@@ -150,7 +157,7 @@ TEST_F(InPlaceRewriteTest, KeepsCapabilities) {
       0) {
     GTEST_SKIP() << "no file capabilities here: " << std::strerror(errno);
   }
-  EXPECT_EQ(Rewrite(path_), 0);
+  EXPECT_EQ(Rewrite(path_), kRewritten);
   EXPECT_EQ(ReadFileBytes(path_), kNew);
   EXPECT_EQ(CapabilityOf(path_), capability);
 }
@@ -162,11 +169,9 @@ TEST_F(InPlaceRewriteTest, LeavesAFileWhosePrivilegesItCannotGiveBack) {
   const std::string capability = CapabilityBytes();
   const bool has_capability = ::setxattr(path_.c_str(), "security.capability", capability.data(),
                                          capability.size(), 0) == 0;
-  const auto rewrite_as_nobody = [&] {
-    return AsNobody([&] { return std::to_string(Rewrite(path_)); });
-  };
+  const auto rewrite_as_nobody = [&] { return AsNobody([&] { return Rewrite(path_); }); };
   if (has_capability) {
-    EXPECT_EQ(rewrite_as_nobody(), std::to_string(EACCES)) << "capabilities";
+    EXPECT_EQ(rewrite_as_nobody(), Told(TFileProblem::kPrivilegesNotRestorable)) << "capabilities";
     EXPECT_EQ(ReadFileBytes(path_), kOld);
     EXPECT_EQ(CapabilityOf(path_), capability);
     ASSERT_EQ(::removexattr(path_.c_str(), "security.capability"), 0);
@@ -174,10 +179,10 @@ TEST_F(InPlaceRewriteTest, LeavesAFileWhosePrivilegesItCannotGiveBack) {
   // Set-group-ID of a group nobody is not in, on a file nobody owns and may write.
   ASSERT_EQ(::chown(path_.c_str(), kNobodyId, 0), 0);
   ASSERT_EQ(::chmod(path_.c_str(), 02666), 0);
-  EXPECT_EQ(rewrite_as_nobody(), std::to_string(EACCES)) << "set-group-ID";
+  EXPECT_EQ(rewrite_as_nobody(), Told(TFileProblem::kPrivilegesNotRestorable)) << "set-group-ID";
   EXPECT_EQ(ReadFileBytes(path_), kOld);
   EXPECT_EQ(ModeOf(path_), 02666u);
 }
 
 }  // namespace
-}  // namespace splitta::conversion
+}  // namespace splitta::files

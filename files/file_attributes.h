@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace splitta::conversion {
+namespace splitta::files {
 
 // What a file that takes the place of another must carry over from it, so that the new content
 // is the only difference: owner and group, permission bits, access control list and extended
@@ -44,4 +44,4 @@ class TWriteStrippedPrivileges {
   std::string capabilities_;  // the raw attribute; empty when the file has none
 };
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -6,7 +6,11 @@
 #include <cstddef>
 #include <utility>
 
-namespace splitta::conversion {
+// The one place where system calls are repeated: an interrupted call is made again at once; a
+// read or write that reports EAGAIN is made again once the descriptor is ready. Nothing else in
+// the program writes a retry loop. Each returns what the system call returns, with errno set on
+// failure.
+namespace splitta::files {
 
 // Owns one open file descriptor and closes it exactly once.
 class TFileDescriptor {
@@ -29,19 +33,23 @@ class TFileDescriptor {
   int Get() const noexcept { return fd_; }
   explicit operator bool() const noexcept { return fd_ >= 0; }
 
-  // Closes now; a failure of close is not reported, there is nothing left to do about it.
+  // Closes now. close is never repeated: after EINTR Linux has released the descriptor
+  // already, and a repeat could close one that another thread has just been given.
   void Close() noexcept;
 
  private:
   int fd_ = -1;
 };
 
-// The system calls as the file steps use them: an interrupted call is repeated at once; a read
-// or write that reports EAGAIN is repeated once the descriptor is ready. Each returns what the
-// system call returns, with errno set on failure.
 int OpenRepeating(const char* path, int flags, mode_t mode = 0) noexcept;
 int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode = 0) noexcept;
 ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept;
 ssize_t WriteRepeating(int fd, const void* buffer, std::size_t size) noexcept;
+ssize_t PreadRepeating(int fd, void* buffer, std::size_t size, off_t offset) noexcept;
+ssize_t PwriteRepeating(int fd, const void* buffer, std::size_t size, off_t offset) noexcept;
+// flock; with LOCK_NB a lock held elsewhere fails with EWOULDBLOCK, which is the caller's to
+// judge, not repeated.
+int LockRepeating(int fd, int operation) noexcept;
+int FsyncRepeating(int fd) noexcept;
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "conversion/block_io.h"
-#include "conversion/file_descriptor.h"
+#include "files/block_io.h"
+#include "files/system_calls.h"
 #include "tests/support/random_text.h"
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 using namespace std::chrono_literals;
@@ -165,4 +165,4 @@ TEST(BlockIoTest, NonBlockingReadWaitsWithoutSpinning) {
 }
 
 }  // namespace
-}  // namespace splitta::conversion
+}  // namespace splitta::files

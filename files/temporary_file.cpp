@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/temporary_file.h"
+#include "files/temporary_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace splitta::conversion {
+namespace splitta::files {
 namespace {
 
 constexpr int kNameAttempts = 100;
@@ -95,6 +96,21 @@ int TTemporaryFile::Publish(const std::string& name) {
   return 0;
 }
 
+int TTemporaryFile::PublishAsNew(const std::string& name) {
+  if (name_.empty()) return LinkUnnamed(name);
+  if (::renameat2(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), RENAME_NOREPLACE) !=
+      0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename without replacing: a second link, which never replaces
+    // either, then the temporary name goes.
+    if (::linkat(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), 0) != 0) return errno;
+    ::unlinkat(directory_fd_, name_.c_str(), 0);
+  }
+  name_.clear();
+  removal_.reset();
+  return 0;
+}
+
 void TTemporaryFile::Unname() {
   if (name_.empty()) return;
   ::unlinkat(directory_fd_, name_.c_str(), 0);
@@ -102,4 +118,4 @@ void TTemporaryFile::Unname() {
   removal_.reset();
 }
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

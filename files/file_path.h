@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace splitta::conversion {
+namespace splitta::files {
 
 // A file's place: the directory it is in and its name there.
 struct TFilePlace {
@@ -21,4 +21,4 @@ TFilePlace SplitPath(const std::string& path);
 // Returns 0, or the errno of the failure (ELOOP for too many links).
 int FollowLinks(const std::string& path, TFilePlace& place);
 
-}  // namespace splitta::conversion
+}  // namespace splitta::files

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "files/change_watch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "files/file_state.h"
+#include "files/system_calls.h"
+
+namespace splitta::files {
+
+namespace {
+
+constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr std::uint32_t kNameEvents = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
+constexpr std::uint32_t kGone = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+std::string ProcPath(int fd) {
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return path;
+}
+
+}  // namespace
+
+// The program's one inotify instance, the watches on it and who asked for each. A file or
+// directory watched for several files has one watch, counted.
+class TWatchRegistry {
+ public:
+  // Never destroyed: watches held by objects of static duration outlive any function-local
+  // static, and still leave it at exit.
+  static TWatchRegistry& Instance() {
+    static TWatchRegistry* const registry = new TWatchRegistry;
+    return *registry;
+  }
+
+  // Adds a watch on what `fd` is open on; -1 when it cannot be had.
+  int Add(int fd, std::uint32_t events) {
+    const std::lock_guard lock(mutex_);
+    if (!inotify_) return -1;
+    // Through /proc the watch lands on the open file itself, not on whatever its name leads to
+    // by now.
+    const int watch =
+        ::inotify_add_watch(inotify_.Get(), ProcPath(fd).c_str(), events | IN_MASK_ADD);
+    if (watch >= 0) ++uses_[watch];
+    return watch;
+  }
+
+  void Remove(int watch) {
+    const std::lock_guard lock(mutex_);
+    if (watch < 0) return;
+    if (const auto use = uses_.find(watch); use != uses_.end() && --use->second == 0) {
+      uses_.erase(use);
+      ::inotify_rm_watch(inotify_.Get(), watch);
+    }
+  }
+
+  void Enter(TChangeWatch* watch) {
+    const std::lock_guard lock(mutex_);
+    watchers_.push_back(watch);
+  }
+
+  void Leave(TChangeWatch* watch) {
+    const std::lock_guard lock(mutex_);
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), watch), watchers_.end());
+  }
+
+  // Reads every event waiting and marks the watches they concern as changed.
+  void Drain() {
+    const std::lock_guard lock(mutex_);
+    if (!inotify_) return;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(inotify_.Get(), buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      for (ssize_t offset = 0; offset < got;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + offset, sizeof event);
+        const char* const name = buffer + offset + sizeof event;
+        Dispatch(event, event.len > 0 ? name : "");
+        offset += static_cast<ssize_t>(sizeof event + event.len);
+      }
+    }
+  }
+
+ private:
+  TWatchRegistry() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  void Dispatch(const inotify_event& event, const char* name) {
+    for (TChangeWatch* const watch : watchers_) {
+      // Events were lost: nothing can be said of any file any more.
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        watch->changed_ = true;
+      } else if (event.wd == watch->file_watch_) {
+        watch->changed_ = true;
+        if ((event.mask & kGone) != 0) watch->file_gone_ = true;
+      } else if (event.wd == watch->directory_watch_) {
+        if ((event.mask & kNameEvents) != 0 && watch->name_ == name) watch->changed_ = true;
+        if ((event.mask & kGone) != 0) watch->directory_gone_ = true;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  TFileDescriptor inotify_;
+  std::map<int, int> uses_;
+  std::vector<TChangeWatch*> watchers_;
+};
+
+TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name) : name_(std::move(name)) {
+  if (::fstat(fd, &file_) != 0 || ::fstat(directory_fd, &directory_) != 0) return;
+  TWatchRegistry& registry = TWatchRegistry::Instance();
+  registry.Enter(this);
+  file_watch_ = registry.Add(fd, kFileEvents);
+  directory_watch_ = registry.Add(directory_fd, kNameEvents | IN_DELETE_SELF | IN_ONLYDIR);
+}
+
+TChangeWatch::~TChangeWatch() {
+  TWatchRegistry& registry = TWatchRegistry::Instance();
+  registry.Leave(this);
+  registry.Remove(file_watch_);
+  registry.Remove(directory_watch_);
+}
+
+bool TChangeWatch::SawChange() {
+  if (!Active()) return false;
+  TWatchRegistry::Instance().Drain();
+  return changed_;
+}
+
+bool TChangeWatch::Watches(const struct stat& file) {
+  if (Active()) TWatchRegistry::Instance().Drain();
+  return !file_gone_ && SameFile(file, file_);
+}
+
+bool TChangeWatch::WatchesName(const struct stat& directory, const std::string& name) {
+  if (Active()) TWatchRegistry::Instance().Drain();
+  return !directory_gone_ && SameFile(directory, directory_) && name == name_;
+}
+
+}  // namespace splitta::files

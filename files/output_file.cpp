@@ -1,0 +1,373 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How new content takes the place of an output file.
+//
+//                                  opened
+//                                    |  Decide(): once, from what the name, the file and its
+//                                    |  directory are; never from a failure that may pass
+//        +-----------------+---------+------------+---------------------+
+//        v                 v                      v                     v
+//     direct           new file              replacement          rewrite in place
+//   (written at      (nameless file       (new file beside       (content waits in a
+//    once)            in the directory)    the old one)           spool or in memory)
+//        |                 |                      |                     |
+//        v                 v                      v                     v
+//     sealed:          sealed: linked in     sealed: permissions,   sealed: the old file
+//     closed           under the name,       ACL, attributes and    overwritten once its
+//                      never over a name     kept time carried      room is held, then
+//                      made meanwhile        over, flushed          flushed
+//                                                 |
+//                                                 v
+//                                            published: renamed over the old file if the
+//                                            watch saw nothing and the name still leads to
+//                                            the file as it was; the directory flushed
+//
+// The edges to "rewrite in place", each with its one reason (TRewriteReason); every other
+// regular file that exists is replaced:
+//   kMountPoint             the file is mounted over another: no rename can replace it
+//   kDirectoryKeepsNames    the directory is append-only or immutable
+//   kStickyDirectory        the directory is sticky and neither it nor the file is ours
+//   kCannotCreateNames      no new file can be made in the directory (EACCES, EPERM, EROFS)
+//   kCannotGiveAway         the new file cannot take the old one's owner and group
+//   kCannotCarryAttributes  nor its permissions, access control list or attributes
+// A rewrite in place takes the file's lock without waiting; a file locked by another program
+// is left alone (kLockedByAnotherProgram).
+//
+// Running out of room, inodes or descriptors is no reason to rewrite in place: when making or
+// writing the new file fails so, the sealed replacements waiting in the batch are published,
+// which frees what their old files held, and the step is tried once more; then the failure
+// stands, and the file is left as it was.
+//
+// "Still the same file?" is asked of one state, taken when the content was first read: by the
+// change watch, which sees what coarse timestamps hide, and by the file's inode, size and times,
+// which also cover a system that cannot watch. A replacement asks before the rename, a rewrite
+// before its first change, a new file by linking in without replacing.
+#include "files/output_file.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "files/block_io.h"
+#include "files/file_attributes.h"
+#include "files/file_error.h"
+#include "files/file_path.h"
+#include "files/file_state.h"
+#include "files/replacement_batch.h"
+
+namespace splitta::files {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // less the umask, which the kernel applies
+constexpr mode_t kPrivateMode = 0600;  // until the old file's permissions are copied
+
+// Failures to make a file beside the target that say the directory takes no new names.
+bool RefusesNames(int errno_value) {
+  return errno_value == EACCES || errno_value == EPERM || errno_value == EROFS;
+}
+
+// Failures that publishing the waiting replacements may cure.
+bool RanOutOfSomething(int errno_value) {
+  return errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EMFILE ||
+         errno_value == ENFILE;
+}
+
+// Whether names in the directory can be added but never taken away or replaced (chattr +a),
+// or not changed at all (+i). Unknown, when the directory cannot be read, counts as no.
+bool KeepsItsNames(int directory_fd) {
+  const TFileDescriptor fd(
+      OpenAtRepeating(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+  int flags = 0;
+  return fd && ::ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// Whether the file open on `fd` is the root of a mount (a file bind-mounted over another),
+// which no rename can replace; also a file on another file system than its directory.
+bool IsMountPoint(int fd, const struct stat& file, const struct stat& directory) {
+  if (file.st_dev != directory.st_dev) return true;
+  struct statx status {};
+  return ::statx(fd, "", AT_EMPTY_PATH, 0, &status) == 0 &&
+         (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// Whether a sticky directory would refuse to let this process rename over the file: only the
+// owner of the file or of the directory, or a privileged process, may.
+bool StickyAgainstUs(const struct stat& file, const struct stat& directory) {
+  const uid_t us = ::geteuid();
+  return (directory.st_mode & S_ISVTX) != 0 && us != 0 && us != file.st_uid &&
+         us != directory.st_uid;
+}
+
+TFileDescriptor OpenDirectory(const std::string& path) {
+  return TFileDescriptor(OpenRepeating(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+}  // namespace
+
+TOutputFile::TOutputFile(const std::string& path, TOutputOptions options) : batch_(options.batch) {
+  Decide(path, options);
+}
+
+TOutputFile::~TOutputFile() = default;
+
+void TOutputFile::Decide(const std::string& path, const TOutputOptions& options) {
+  const auto open_direct = [&] {
+    target_ = TFileDescriptor(OpenRepeating(
+        path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, kNewFileMode));
+    if (!target_) ThrowSystemError(TFileStep::kOpen, errno);
+    method_ = TMethod::kDirect;
+  };
+  // "name/" can never be replaced by a file; the plain open gives its own failure.
+  if (path.ends_with('/')) return open_direct();
+  // Opening the existing file for writing, without truncating it, meets every failure that the
+  // plain open would meet: a directory, no write permission, a running program, an immutable
+  // or append-only file, a read-only file system. Nothing of the file changes.
+  target_ = TFileDescriptor(OpenRepeating(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!target_ && errno != ENOENT) ThrowSystemError(TFileStep::kOpen, errno);
+  if (target_ && ::fstat(target_.Get(), &old_) != 0) ThrowSystemError(TFileStep::kOpen, errno);
+  if (target_ && !S_ISREG(old_.st_mode)) {
+    method_ = TMethod::kDirect;
+    return;
+  }
+
+  // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
+  // file the plain open would create.
+  TFilePlace place;
+  if (const int error = FollowLinks(path, place); error != 0) {
+    ThrowSystemError(TFileStep::kOpen, error);
+  }
+  directory_ = OpenDirectory(place.directory);
+  if (!directory_) ThrowSystemError(TFileStep::kOpen, errno);
+  directory_path_ = std::move(place.directory);
+  name_ = std::move(place.name);
+  struct stat directory {};
+  if (::fstat(directory_.Get(), &directory) != 0) ThrowSystemError(TFileStep::kOpen, errno);
+
+  if (!target_) {
+    CreateStaging(kNewFileMode);
+    method_ = TMethod::kNewFile;
+    return;
+  }
+  // The state every later check compares with: when the file was read, if it was, else now.
+  TChangeWatch* const read = options.read_watch;
+  if (read != nullptr && (read->Watches(old_) || read->WatchesName(directory, name_))) {
+    if (read->SawChange() || !Untouched(old_, read->File())) {
+      ThrowProblem(TFileStep::kOpen, TFileProblem::kChangedMeanwhile);
+    }
+    watch_ = read;
+  } else {
+    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_);
+    watch_ = owned_watch_.get();
+  }
+  // The name must still lead to the file opened; between the two, it was replaced.
+  struct stat named {};
+  if (::fstatat(directory_.Get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    ThrowSystemError(TFileStep::kOpen, errno);
+  }
+  if (!SameFile(named, old_)) ThrowProblem(TFileStep::kOpen, TFileProblem::kChangedMeanwhile);
+
+  if (IsMountPoint(target_.Get(), old_, directory)) return Rewrite(TRewriteReason::kMountPoint);
+  if (KeepsItsNames(directory_.Get())) return Rewrite(TRewriteReason::kDirectoryKeepsNames);
+  if (StickyAgainstUs(old_, directory)) return Rewrite(TRewriteReason::kStickyDirectory);
+  try {
+    CreateStaging(kPrivateMode);
+  } catch (const TFileError& error) {
+    if (!RefusesNames(error.SystemError())) throw;
+    return Rewrite(TRewriteReason::kCannotCreateNames);
+  }
+  // Carried over now, before any byte is written, to tell at once whether it can be done; the
+  // permissions and attributes again once the content is complete, since writing clears some.
+  if (!TakeOwnerAndGroup(staging_->Fd(), old_)) return Rewrite(TRewriteReason::kCannotGiveAway);
+  if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
+    return Rewrite(TRewriteReason::kCannotCarryAttributes);
+  }
+  method_ = TMethod::kReplacement;
+}
+
+void TOutputFile::Rewrite(TRewriteReason reason) {
+  staging_.reset();
+  method_ = TMethod::kRewriteInPlace;
+  rewrite_reason_ = reason;
+  // Another program that holds the file's lock is working on it: the file is left to it rather
+  // than waited for. Held from now on, another run of this program cannot read the file half
+  // rewritten.
+  if (LockRepeating(target_.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      ThrowProblem(TFileStep::kOpen, TFileProblem::kLockedByAnotherProgram);
+    }
+    ThrowSystemError(TFileStep::kOpen, errno);
+  }
+}
+
+void TOutputFile::MakeRoom() const {
+  if (batch_ != nullptr && !batch_->Empty()) batch_->Publish();
+}
+
+void TOutputFile::CreateStaging(mode_t mode) {
+  staging_.emplace();
+  int error = staging_->Create(directory_.Get(), mode);
+  if (error != 0 && RanOutOfSomething(error) && batch_ != nullptr && !batch_->Empty()) {
+    MakeRoom();
+    error = staging_->Create(directory_.Get(), mode);
+  }
+  if (error != 0) {
+    staging_.reset();
+    ThrowSystemError(TFileStep::kOpen, error);
+  }
+}
+
+void TOutputFile::WriteStaging(std::string_view block) {
+  const int fd = staging_->Fd();
+  try {
+    WriteBlock(fd, block);
+  } catch (const TFileError& error) {
+    if (!RanOutOfSomething(error.SystemError()) || batch_ == nullptr || batch_->Empty()) throw;
+    // What part of the block went in goes again, after the room is made.
+    if (::ftruncate(fd, static_cast<off_t>(size_)) != 0 ||
+        ::lseek(fd, static_cast<off_t>(size_), SEEK_SET) < 0) {
+      throw;
+    }
+    MakeRoom();
+    WriteBlock(fd, block);
+  }
+}
+
+bool TOutputFile::Replaces(const struct stat& file) const {
+  return (method_ == TMethod::kReplacement || method_ == TMethod::kRewriteInPlace) &&
+         SameFile(file, old_);
+}
+
+void TOutputFile::Append(std::string_view block) {
+  switch (method_) {
+    case TMethod::kDirect:
+      WriteBlock(target_.Get(), block);
+      break;
+    case TMethod::kNewFile:
+    case TMethod::kReplacement:
+      WriteStaging(block);
+      break;
+    case TMethod::kRewriteInPlace:
+      if (!spool_) spool_.emplace(directory_path_);
+      spool_->Append(block);
+      break;
+  }
+  size_ += block.size();
+}
+
+bool TOutputFile::SawChange() {
+  struct stat now {};
+  if (::fstatat(directory_.Get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    ThrowSystemError(TFileStep::kWrite, errno);
+  }
+  return watch_->SawChange() || !Untouched(now, old_);
+}
+
+void TOutputFile::Seal() {
+  switch (method_) {
+    case TMethod::kDirect:
+      target_.Close();
+      break;
+    case TMethod::kNewFile:
+      // A new file puts nothing at risk, so it is not flushed before it gets its name. A file
+      // made under the name meanwhile is another program's, and stays.
+      ApplyKeptTime(staging_->Fd());
+      if (const int error = staging_->PublishAsNew(name_); error != 0) {
+        if (error == EEXIST) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
+        ThrowSystemError(TFileStep::kWrite, error);
+      }
+      break;
+    case TMethod::kReplacement:
+      if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
+        ThrowSystemError(TFileStep::kWrite, errno != 0 ? errno : EIO);
+      }
+      ApplyKeptTime(staging_->Fd());
+      // Until it is needed again, which is seldom, so that many files can wait at once.
+      target_.Close();
+      awaiting_publication_ = true;
+      break;
+    case TMethod::kRewriteInPlace: {
+      const TSpoolFile* const spool = spool_ ? &*spool_ : nullptr;
+      RewriteFrom({size_,
+                   [spool](const TBlockSink& write, std::uint64_t offset) {
+                     if (spool != nullptr) spool->CopyTo(write, offset);
+                   },
+                   [spool] {
+                     if (spool != nullptr) spool->Check();
+                   }});
+      break;
+    }
+  }
+}
+
+void TOutputFile::RewriteFrom(const TNewContent& content) {
+  files::RewriteInPlace(target_.Get(), old_, watch_, content);
+  ApplyKeptTime(target_.Get());
+  target_.Close();  // and with it the lock
+}
+
+void TOutputFile::Publish(bool flush_directory) {
+  if (!awaiting_publication_) return;
+  awaiting_publication_ = false;
+  // The data must be on disk before the name points at them, or a crash could leave neither
+  // the old text nor the new.
+  if (!flushed_ && FsyncRepeating(staging_->Fd()) != 0) flush_error_ = errno;
+  if (flush_error_ != 0) ThrowSystemError(TFileStep::kWrite, flush_error_);
+  // A save from an editor, or an append, since the file was read would be lost by the rename.
+  if (SawChange()) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
+  if (const int error = staging_->Publish(name_); error != 0) {
+    ThrowSystemError(TFileStep::kWrite, error);
+  }
+  if (flush_directory) FlushDirectory();
+}
+
+void TOutputFile::Commit() {
+  Seal();
+  Publish();
+}
+
+void TOutputFile::FlushDirectory() const {
+  const TFileDescriptor listing(
+      OpenAtRepeating(directory_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // A directory this process may not read cannot be flushed by itself; its whole file system
+  // then is, through the new file.
+  const int result = listing ? FsyncRepeating(listing.Get()) : ::syncfs(staging_->Fd());
+  if (result != 0) {
+    throw TFileError(TFileStep::kWrite, TFileProblem::kDirectoryNotFlushed, errno, directory_path_);
+  }
+}
+
+void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
+  if (method_ != TMethod::kRewriteInPlace || spool_) {
+    for (const std::string_view piece : pieces) Append(piece);
+    Commit();
+    return;
+  }
+  std::uint64_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  RewriteFrom({size,
+               [pieces](const TBlockSink& write, std::uint64_t offset) {
+                 for (std::string_view piece : pieces) {
+                   const auto skipped = std::min<std::uint64_t>(offset, piece.size());
+                   offset -= skipped;
+                   piece.remove_prefix(static_cast<std::size_t>(skipped));
+                   if (!piece.empty()) write(piece);
+                 }
+               },
+               {}});
+}
+
+void TOutputFile::ApplyKeptTime(int fd) const {
+  if (!kept_time_) return;
+  // The access time stays as it is; a file of another user keeps its new time.
+  const timespec times[2] = {{0, UTIME_OMIT}, *kept_time_};
+  ::futimens(fd, times);
+}
+
+}  // namespace splitta::files

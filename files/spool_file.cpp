@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "files/spool_file.h"
+
+#include <fcntl.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "files/block_io.h"
+#include "files/file_error.h"
+
+namespace splitta::files {
+namespace {
+
+constexpr mode_t kPrivateMode = 0600;
+
+// $TMPDIR, or nothing.
+std::string TemporaryDirectory() {
+  const char* const tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr ? tmpdir : "";
+}
+
+std::uint32_t Checksum(std::uint32_t checksum, std::string_view block) {
+  return static_cast<std::uint32_t>(
+      ::crc32_z(checksum, reinterpret_cast<const unsigned char*>(block.data()), block.size()));
+}
+
+}  // namespace
+
+TSpoolFile::TSpoolFile(const std::string& directory)
+    : checksum_(static_cast<std::uint32_t>(::crc32_z(0, nullptr, 0))) {
+  int error = ENOENT;
+  for (const std::string& place : {directory, TemporaryDirectory(), std::string("/tmp")}) {
+    if (place.empty()) continue;
+    directory_ = TFileDescriptor(OpenRepeating(place.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory_) {
+      error = errno;
+      continue;
+    }
+    error = file_.Create(directory_.Get(), kPrivateMode);
+    if (error == 0) {
+      file_.Unname();
+      return;
+    }
+  }
+  ThrowSystemError(TFileStep::kWrite, error);
+}
+
+void TSpoolFile::Append(std::string_view block) {
+  WriteBlock(file_.Fd(), block);
+  size_ += block.size();
+  checksum_ = Checksum(checksum_, block);
+}
+
+std::uint32_t TSpoolFile::ReadBack(const TBlockSink& write) const {
+  auto checksum = static_cast<std::uint32_t>(::crc32_z(0, nullptr, 0));
+  std::uint64_t left = size_;
+  bool longer = false;  // more bytes came back than were appended
+  CopyFrom(file_.Fd(), 0, [&](std::string_view block) {
+    if (block.size() > left) {
+      longer = true;
+      block = block.substr(0, static_cast<std::size_t>(left));
+    }
+    checksum = Checksum(checksum, block);
+    left -= block.size();
+    if (write && !block.empty()) write(block);
+  });
+  // A spool that reads back shorter or longer differs whatever its checksum.
+  return left == 0 && !longer ? checksum : ~checksum_;
+}
+
+void TSpoolFile::Check() const {
+  if (ReadBack({}) != checksum_) ThrowProblem(TFileStep::kRead, TFileProblem::kReadBackDiffers);
+}
+
+void TSpoolFile::CopyTo(const TBlockSink& write, std::uint64_t offset) const {
+  if (offset != 0) {
+    CopyFrom(file_.Fd(), static_cast<off_t>(offset), write);
+    return;
+  }
+  if (ReadBack(write) != checksum_) {
+    ThrowProblem(TFileStep::kRead, TFileProblem::kReadBackDiffers);
+  }
+}
+
+}  // namespace splitta::files
