@@ -51,20 +51,30 @@ std::string ReadAll(int fd, bool from_start) {
 // Writes as much of `bytes` as the program takes, then closes `fd` unless told to keep it
 // open. SIGPIPE is blocked in this thread alone, so that a program that ends without reading
 // everything only makes the write fail.
-void Feed(TFileDescriptor* fd_holder, std::string bytes, bool stays_open) {
+// Writes all of `bytes` to `fd`; false when the reader has gone.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+void Feed(TFileDescriptor* fd_holder, std::string bytes, const TCliSetup* setup) {
   const int fd = fd_holder->Get();
   sigset_t pipe_signal;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
   ::pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t put = ::write(fd, rest.data(), rest.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(put));
+  const std::string_view all = bytes;
+  const std::size_t prefix = std::min(setup->input_prefix, all.size());
+  if (WriteAll(fd, all.substr(0, prefix))) {
+    if (setup->after_input_prefix) setup->after_input_prefix();
+    WriteAll(fd, all.substr(prefix));
   }
-  if (!stays_open) fd_holder->Close();
+  if (!setup->input_stays_open) fd_holder->Close();
 }
 
 // The test's environment with `changes` made ("NAME=value" sets, "NAME" removes).
@@ -232,7 +242,7 @@ TCliProcess::TCliProcess(const std::vector<std::string>& arguments, const TCliSe
              setup.error_is_terminal ? terminal_->slave.Get() : error_.Get());
   }
   if (setup.piped_input) {
-    feeder_ = std::thread(Feed, &piped_input_, *setup.piped_input, setup.input_stays_open);
+    feeder_ = std::thread(Feed, &piped_input_, *setup.piped_input, &setup_);
   }
 }
 

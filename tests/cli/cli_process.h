@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +25,10 @@ struct TCliSetup {
   // with nothing more to read until the program has ended (an input that has gone idle).
   std::optional<std::string> piped_input;
   bool input_stays_open = false;
+  // Called once the first `input_prefix` bytes of the piped input are written. A pipe holds
+  // 64 KiB, so with a longer prefix the program has begun to read by then.
+  std::size_t input_prefix = 0;
+  std::function<void()> after_input_prefix;
   bool close_input = false;        // start with standard input closed
   std::string standard_output;     // empty: captured
   bool append_output = false;      // open standard_output for appending rather than truncate it

@@ -3,12 +3,15 @@
 // the window's engine (ReadJoinedText, SplitAtDots, WriteResultText, in a child process) and
 // splitta-cli. A failure leaves every file byte for byte as it was; a success converts the
 // target and keeps its other names, owner, permissions, access control list and attributes.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -19,6 +22,7 @@
 
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
+#include "files/system_calls.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/child_process.h"
@@ -79,6 +83,7 @@ void MakeDirectory(const std::string& path, mode_t mode) {
 struct TScene {
   TScratchDir dir;
   std::optional<testing::TTmpfsMount> disk;
+  files::TFileDescriptor lock_holder;  // another program's open file that holds a lock
 
   std::string operator/(const std::string& name) const { return dir / name; }
   // Mounts a small disk on "disk" (or a ramfs, which cannot allocate ahead); returns why not,
@@ -102,12 +107,50 @@ struct FaultCase {
   std::string command_line_failure;
   // What else must hold afterwards.
   std::function<void(const TScene&, const struct stat& before)> check = {};
+  // What another program does to the target while the text is converted: the window's engine
+  // does it between reading and writing; the command line reads the target's bytes from a
+  // pipe into "-o target", and it is done once the program is reading.
+  std::function<void(const TScene&)> meanwhile = {};
+  // What the target holds after a refusal, when another program changed it; empty: what it
+  // held before.
+  std::string left = {};
+  // The window names its output only when it writes it: a case of something that happens
+  // before then applies to the command line alone.
+  bool command_line_only = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kText = "Sentences. Some longer ones, $$ with dollars.\r\nAnd lines.\n";
 const std::string kPrecious = "precious report\n";
+// Long enough that the command line is reading it when another program steps in.
+const std::string kLongText = Repeated(kText, 1024 * 1024);
+constexpr std::size_t kReadBeforeTheChange = 256 * 1024;
+
+void Append(const std::string& path, const std::string& bytes) {
+  const files::TFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (!fd || ::write(fd.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("cannot append to " + path);
+  }
+}
+
+// An editor's save: a new file written beside the old one and renamed over it.
+void SaveAsEditorsDo(const std::string& path, const std::string& bytes) {
+  WriteFileBytes(path + ".new", bytes);
+  if (::rename((path + ".new").c_str(), path.c_str()) != 0) {
+    throw std::runtime_error("cannot rename over " + path);
+  }
+}
+
+// Another program holds a shared lock on the file, as `flock -s FILE sleep 60` does.
+void HoldLock(TScene& scene, const std::string& path) {
+  scene.lock_holder = files::TFileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!scene.lock_holder || ::flock(scene.lock_holder.Get(), LOCK_SH) != 0) {
+    throw std::runtime_error("cannot lock " + path);
+  }
+}
+
+const std::string kChangedMeanwhile = "the file changed while it was being converted";
 
 const FaultCase kCases[] = {
     // The old file and the new fit on the disk together.
@@ -242,6 +285,76 @@ const FaultCase kCases[] = {
        EXPECT_EQ(after.st_mode & 07777, 04750u);
        EXPECT_FALSE(testing::HasExtendedAccessControl(scene / "doc"));
      }},
+    // Another program changes the file while it is converted: its change stays.
+    {"AppendedWhileConverting",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "doc", kLongText);
+       return std::string();
+     },
+     "",
+     "doc",
+     false,
+     false,
+     "Access denied",
+     "cannot write doc: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { Append(scene / "doc", "Late words.\n"); },
+     kLongText + "Late words.\n"},
+    {"SavedByAnEditorWhileConverting",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "doc", kLongText);
+       return std::string();
+     },
+     "",
+     "doc",
+     false,
+     false,
+     "Access denied",
+     "cannot write doc: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { SaveAsEditorsDo(scene / "doc", "Saved by an editor.\n"); },
+     "Saved by an editor.\n"},
+    {"AppendedWhileConvertingInPlace",
+     [](TScene& scene) {
+       MakeDirectory(scene / "locked", 0755);
+       WriteFileBytes(scene / "locked/doc", kLongText);
+       Chown(scene / "locked/doc", kNobodyId);
+       return std::string();
+     },
+     "", "locked/doc", true, false, "Access denied",
+     "cannot write locked/doc: " + kChangedMeanwhile,
+     [](const TScene& scene, const struct stat& before) {
+       EXPECT_EQ(StatOf(scene / "locked/doc").st_ino, before.st_ino);
+     },
+     [](const TScene& scene) { Append(scene / "locked/doc", "Late words.\n"); },
+     kLongText + "Late words.\n"},
+    {"NewFileMadeWhileConverting",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "source", kLongText);
+       return std::string();
+     },
+     "source",
+     "new.txt",
+     false,
+     false,
+     "Access denied",
+     "cannot write new.txt: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { WriteFileBytes(scene / "new.txt", "Made meanwhile.\n"); },
+     "Made meanwhile.\n",
+     true},
+    // A file another program has locked is left to it, at once.
+    {"LockedByAnotherProgram",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "in.txt", kText);
+       MakeDirectory(scene / "locked", 0755);
+       WriteFileBytes(scene / "locked/out.txt", kPrecious);
+       Chown(scene / "locked/out.txt", kNobodyId);
+       HoldLock(scene, scene / "locked/out.txt");
+       return std::string();
+     },
+     "in.txt", "locked/out.txt", true, false, "Access denied",
+     "locked/out.txt: locked by another program"},
 };
 
 enum class TFrontEnd { kWindowEngine, kCommandLine };
@@ -269,8 +382,9 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
     const auto outcome = testing::RunInChild(
         [&] {
           if (::chdir(scene_.dir.Path().c_str()) != 0) return std::string("cannot chdir");
-          conversion::WriteResultText(
-              Case().target, conversion::SplitAtDots(conversion::ReadJoinedText(input), kStyle));
+          const std::string text = conversion::ReadJoinedText(input);
+          if (Case().meanwhile) Case().meanwhile(scene_);
+          conversion::WriteResultText(Case().target, conversion::SplitAtDots(text, kStyle));
           return std::string("converted");
         },
         setup);
@@ -282,10 +396,17 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
     setup.working_directory = scene_.dir.Path();
     setup.drop_to_nobody = Case().as_nobody;
     if (Case().file_size_limit) setup.limits.emplace_back(RLIMIT_FSIZE, kFileSizeLimit);
-    const std::vector<std::string> arguments =
+    std::vector<std::string> arguments =
         Case().input.empty()
             ? std::vector<std::string>{"-s", "crlf", "-i", Case().target}
             : std::vector<std::string>{"-s", "crlf", Case().input, "-o", Case().target};
+    if (Case().meanwhile) {
+      setup.piped_input =
+          ReadFileBytes(scene_ / (Case().input.empty() ? Case().target : Case().input));
+      setup.input_prefix = kReadBeforeTheChange;
+      setup.after_input_prefix = [&] { Case().meanwhile(scene_); };
+      arguments = {"-s", "crlf", "-o", Case().target};
+    }
     const testing::TCliRun run = testing::RunCli(arguments, setup);
     EXPECT_EQ(run.output, "");
     return {run.status == 0 && run.error.empty(), run.error};
@@ -298,12 +419,21 @@ TEST_P(ReplacementFaultTest, LosesNothing) {
   if ((Case().as_nobody || Case().target.starts_with("disk/")) && ::geteuid() != 0) {
     GTEST_SKIP() << "needs a root test runner";
   }
+  if (Case().command_line_only && FrontEnd() == TFrontEnd::kWindowEngine) {
+    GTEST_SKIP() << "the window names its output only when it writes it";
+  }
   if (const std::string why = Case().prepare(scene_); !why.empty()) GTEST_SKIP() << why;
   const std::string target = scene_ / Case().target;
   const std::string target_directory = target.substr(0, target.rfind('/'));
-  const std::string old_target = ReadFileBytes(target);
-  const Names old_names = ListDirectory(target_directory);
-  const struct stat before = StatOf(target);
+  const bool existed = ::access(target.c_str(), F_OK) == 0;
+  const std::string old_target = existed ? ReadFileBytes(target) : std::string();
+  Names old_names = ListDirectory(target_directory);
+  const struct stat before = existed ? StatOf(target) : StatOf(target_directory);
+  if (!existed) {
+    // Made by the other program meanwhile.
+    old_names.push_back(Case().target.substr(Case().target.rfind('/') + 1));
+    std::sort(old_names.begin(), old_names.end());
+  }
 
   const TOutcome outcome =
       FrontEnd() == TFrontEnd::kWindowEngine ? RunWindowEngine() : RunCommandLine();
@@ -318,7 +448,7 @@ TEST_P(ReplacementFaultTest, LosesNothing) {
     EXPECT_EQ(outcome.message, FrontEnd() == TFrontEnd::kWindowEngine
                                    ? "exception: " + Case().failure
                                    : "splitta-cli: " + Case().command_line_failure + "\n");
-    EXPECT_TRUE(SameBytes(old_target, ReadFileBytes(target)));
+    EXPECT_TRUE(SameBytes(Case().left.empty() ? old_target : Case().left, ReadFileBytes(target)));
   }
   EXPECT_EQ(ListDirectory(target_directory), old_names) << "no name may be added or lost";
   if (Case().check) Case().check(scene_, before);
@@ -347,8 +477,8 @@ class CliReplacementTest : public ::testing::Test {
   TScratchDir dir_;
 };
 
-// Two runs that rewrite one file in place never mix their bytes: the second either converts
-// what the first wrote, or finds the file locked and leaves it to the first, without waiting.
+// Two runs that rewrite one file in place never mix their bytes: each either converts what the
+// other left, or finds the file locked and leaves it to the other, without waiting.
 TEST_F(CliReplacementTest, InPlaceRunsOnOneFileNeverMix) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
   const std::string text = Repeated(kText, 4 * 1024 * 1024);
@@ -363,11 +493,16 @@ TEST_F(CliReplacementTest, InPlaceRunsOnOneFileNeverMix) {
     testing::TCliProcess first({"-s", "crlf", "-i", "locked/doc"}, setup);
     std::this_thread::sleep_for(std::chrono::milliseconds(10 * round));
     testing::TCliProcess second({"-s", "crlf", "-i", "locked/doc"}, setup);
-    EXPECT_EQ(first.Wait().status, 0) << round;
-    const testing::TCliRun second_run = second.Wait();
-    if (second_run.status != 0) {
-      EXPECT_EQ(second_run.error, "splitta-cli: locked/doc: locked by another program\n") << round;
+    int converted = 0;
+    for (testing::TCliProcess* run : {&first, &second}) {
+      const testing::TCliRun outcome = run->Wait();
+      if (outcome.status == 0) {
+        ++converted;
+      } else {
+        EXPECT_EQ(outcome.error, "splitta-cli: locked/doc: locked by another program\n") << round;
+      }
     }
+    EXPECT_GE(converted, 1) << round;
     EXPECT_TRUE(SameBytes(want, ReadFileBytes(dir_ / "locked/doc"))) << "round " << round;
   }
 }
@@ -393,6 +528,52 @@ TEST_F(CliReplacementTest, NearlyFullDiskStillTakesEveryFile) {
     EXPECT_TRUE(SameBytes(Converted(text), ReadFileBytes(dir_ / arguments[index])))
         << arguments[index];
   }
+}
+
+// With few inodes left, the new files waiting in a batch are what uses them up: they are put in
+// place, which frees the old files' inodes, and the next file gets a new one. No file is ever
+// overwritten in place for it, where an interruption could leave it half old, half new.
+TEST_F(CliReplacementTest, BatchThatUsesUpTheInodesStillReplacesEveryFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
+  constexpr int kFiles = 30;
+  const testing::TTmpfsMount disk(dir_ / "disk", 8 * kSmallDisk, false, kFiles + 10);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  std::vector<std::string> arguments = {"-s", "crlf", "-i"};
+  std::vector<ino_t> inodes;
+  for (int index = 0; index < kFiles; ++index) {
+    const std::string name = "disk/f" + std::to_string(10 + index);
+    WriteFileBytes(dir_ / name, kText + name);
+    arguments.push_back(name);
+    inodes.push_back(StatOf(dir_ / name).st_ino);
+  }
+  const testing::TCliRun run = Run(arguments);
+  EXPECT_EQ(run.status, 0) << run.error;
+  for (int index = 0; index < kFiles; ++index) {
+    const std::string& name = arguments[3 + static_cast<std::size_t>(index)];
+    EXPECT_TRUE(SameBytes(Converted(kText + name), ReadFileBytes(dir_ / name))) << name;
+    EXPECT_NE(StatOf(dir_ / name).st_ino, inodes[static_cast<std::size_t>(index)])
+        << name << " was overwritten in place";
+  }
+}
+
+// A file another program holds locked is left to it at once, and the others are converted.
+TEST_F(CliReplacementTest, LockedFileInABatchIsLeftAndTheRestConverted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
+  MakeDirectory(dir_ / "locked", 0755);
+  for (const char* name : {"locked/a", "locked/b", "locked/c"}) {
+    WriteFileBytes(dir_ / name, kText);
+    Chown(dir_ / name, kNobodyId);
+  }
+  const files::TFileDescriptor holder(::open((dir_ / "locked/b").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(holder.Get(), LOCK_SH), 0);
+  testing::TCliSetup setup;
+  setup.drop_to_nobody = true;
+  const testing::TCliRun run = Run({"-s", "crlf", "-i", "locked/a", "locked/b", "locked/c"}, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, "splitta-cli: locked/b: locked by another program\n");
+  EXPECT_TRUE(SameBytes(kText, ReadFileBytes(dir_ / "locked/b")));
+  EXPECT_TRUE(SameBytes(Converted(kText), ReadFileBytes(dir_ / "locked/a")));
+  EXPECT_TRUE(SameBytes(Converted(kText), ReadFileBytes(dir_ / "locked/c")));
 }
 
 // A file rewritten in place waits in $TMPDIR, or in /tmp when $TMPDIR cannot take it.

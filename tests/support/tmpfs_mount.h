@@ -12,8 +12,10 @@ namespace splitta::testing {
 class TTmpfsMount {
  public:
   // Mounts a tmpfs of `size_bytes` (or a ramfs, which has no size) on `directory`, which is
-  // created (mode 0755).
-  TTmpfsMount(const std::string& directory, std::size_t size_bytes, bool ramfs = false);
+  // created (mode 0755). A tmpfs holds at most `inodes` files and directories, its root
+  // included, when that is not 0.
+  TTmpfsMount(const std::string& directory, std::size_t size_bytes, bool ramfs = false,
+              std::size_t inodes = 0);
   ~TTmpfsMount();
   TTmpfsMount(const TTmpfsMount&) = delete;
   TTmpfsMount& operator=(const TTmpfsMount&) = delete;
