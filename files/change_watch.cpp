@@ -80,8 +80,7 @@ class TWatchRegistry {
     if (!inotify_) return;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
-      const ssize_t got = ::read(inotify_.Get(), buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
+      const ssize_t got = ReadAvailable(inotify_.Get(), buffer, sizeof buffer);
       if (got <= 0) return;
       for (ssize_t offset = 0; offset < got;) {
         inotify_event event;

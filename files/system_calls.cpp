@@ -15,8 +15,7 @@ namespace {
 // over: a non-blocking standard stream must not cost a whole processor while it is full.
 void AwaitReady(int fd, short events) noexcept {
   pollfd entry{fd, events, 0};
-  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
-  }
+  PollRepeating(&entry, 1, -1);
 }
 
 // Makes `call` until it is neither interrupted nor, where `events` is not 0, refused with
@@ -54,6 +53,10 @@ ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept {
   return Repeating(fd, POLLIN, [&] { return ::read(fd, buffer, size); });
 }
 
+ssize_t ReadAvailable(int fd, void* buffer, std::size_t size) noexcept {
+  return Repeating(fd, 0, [&] { return ::read(fd, buffer, size); });
+}
+
 ssize_t WriteRepeating(int fd, const void* buffer, std::size_t size) noexcept {
   return Repeating(fd, POLLOUT, [&] { return ::write(fd, buffer, size); });
 }
@@ -72,6 +75,10 @@ int LockRepeating(int fd, int operation) noexcept {
 
 int FsyncRepeating(int fd) noexcept {
   return Repeating(fd, 0, [&] { return ::fsync(fd); });
+}
+
+int PollRepeating(struct pollfd* entries, nfds_t count, int timeout) noexcept {
+  return Repeating(-1, 0, [&] { return ::poll(entries, count, timeout); });
 }
 
 }  // namespace splitta::files

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -44,6 +45,8 @@ class TFileDescriptor {
 int OpenRepeating(const char* path, int flags, mode_t mode = 0) noexcept;
 int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode = 0) noexcept;
 ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept;
+// A read of a non-blocking descriptor that returns what is there: EAGAIN when nothing is.
+ssize_t ReadAvailable(int fd, void* buffer, std::size_t size) noexcept;
 ssize_t WriteRepeating(int fd, const void* buffer, std::size_t size) noexcept;
 ssize_t PreadRepeating(int fd, void* buffer, std::size_t size, off_t offset) noexcept;
 ssize_t PwriteRepeating(int fd, const void* buffer, std::size_t size, off_t offset) noexcept;
@@ -51,5 +54,6 @@ ssize_t PwriteRepeating(int fd, const void* buffer, std::size_t size, off_t offs
 // judge, not repeated.
 int LockRepeating(int fd, int operation) noexcept;
 int FsyncRepeating(int fd) noexcept;
+int PollRepeating(struct pollfd* entries, nfds_t count, int timeout) noexcept;
 
 }  // namespace splitta::files

@@ -152,6 +152,11 @@ void HoldLock(TScene& scene, const std::string& path) {
 
 const std::string kChangedMeanwhile = "the file changed while it was being converted";
 
+std::string WriteLongDoc(TScene& scene) {
+  WriteFileBytes(scene / "doc", kLongText);
+  return std::string();
+}
+
 const FaultCase kCases[] = {
     // The old file and the new fit on the disk together.
     {"HardLinkedFileOnANearlyFullDisk",
@@ -287,10 +292,7 @@ const FaultCase kCases[] = {
      }},
     // Another program changes the file while it is converted: its change stays.
     {"AppendedWhileConverting",
-     [](TScene& scene) {
-       WriteFileBytes(scene / "doc", kLongText);
-       return std::string();
-     },
+     WriteLongDoc,
      "",
      "doc",
      false,
@@ -301,10 +303,7 @@ const FaultCase kCases[] = {
      [](const TScene& scene) { Append(scene / "doc", "Late words.\n"); },
      kLongText + "Late words.\n"},
     {"SavedByAnEditorWhileConverting",
-     [](TScene& scene) {
-       WriteFileBytes(scene / "doc", kLongText);
-       return std::string();
-     },
+     WriteLongDoc,
      "",
      "doc",
      false,
