@@ -182,15 +182,20 @@ SPLITTA_WIDE_CODE char* Split(const char* in, const char* end, char* out, TLineB
                               : SplitSteps<2>(in, end, out, line_break, in_dollar_run);
 }
 
-// Two passes through the output: the joined input is put at the end of the room, where the
-// split result, which grows by at most a line break per joined byte, never catches up with the
-// bytes still to be read. Split reads each step before it stores the step's result, and stores
-// only the result's bytes.
+// Input bytes joined at a time into a local buffer that stays in the fastest cache, and split
+// from there before the next are joined; Split carries the "$" run from piece to piece.
+constexpr std::size_t kJoinPiece = std::size_t{16} << 10;
+
 SPLITTA_WIDE_CODE char* JoinAndSplit(const char* in, const char* end, char* out,
                                      TLineBreak line_break, bool& in_dollar_run) {
-  char* const joined = out + static_cast<std::size_t>(end - in) * line_break.size;
-  char* const joined_end = Join(in, end, joined);
-  return Split(joined, joined_end, out, line_break, in_dollar_run);
+  char joined[kJoinPiece];
+  while (in != end) {
+    const std::size_t piece = std::min(kJoinPiece, static_cast<std::size_t>(end - in));
+    char* const joined_end = Join(in, in + piece, joined);
+    in += piece;
+    out = Split(joined, joined_end, out, line_break, in_dollar_run);
+  }
+  return out;
 }
 
 bool Supported() {

@@ -22,6 +22,7 @@
 //                                                                 below does it
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -168,42 +169,75 @@ SPLITTA_MARK_WALK_TARGET inline char* SplitChunk(const char* in, char* out,
   return out;
 }
 
+// Splits joined text handed over in pieces, as one text: whole chunks as soon as the bytes
+// after them are known, the last bytes when the text ends.
 template <typename TVectors, std::size_t kBreakSize>
-SPLITTA_MARK_WALK_TARGET char* SplitBytes(const char* in, const char* end, char* out,
-                                          TLineBreak line_break, bool& in_dollar_run) {
-  if (in == end) return out;
-  if (BreaksBefore(*in, in_dollar_run)) {
-    out[0] = line_break.first;
-    if (kBreakSize == 2) out[1] = line_break.second;
-    out += kBreakSize;
+class TSplitter {
+ public:
+  SPLITTA_MARK_WALK_TARGET TSplitter(TLineBreak line_break, bool in_dollar_run)
+      : line_break_(line_break),
+        group_break_{_mm_set1_epi8(line_break.first), _mm_set1_epi8(line_break.second)},
+        dollar_before_(in_dollar_run ? 1 : 0) {}
+
+  // Splits the whole chunks of [in, end) that have kChunkReach bytes from their start to `end`
+  // and returns where the bytes it left begin.
+  SPLITTA_MARK_WALK_TARGET const char* SplitChunks(const char* in, const char* end, char*& out) {
+    PutFirstBreak(in, end, out);
+    while (static_cast<std::size_t>(end - in) >= kChunkReach) {
+      out = SplitChunk<TVectors, kBreakSize>(in, out, line_break_, group_break_, dollar_before_);
+      in += kChunk;
+    }
+    return in;
   }
-  const TGroupBreak group_break = {_mm_set1_epi8(line_break.first),
-                                   _mm_set1_epi8(line_break.second)};
-  std::uint64_t dollar_before = in_dollar_run ? 1 : 0;
-  while (static_cast<std::size_t>(end - in) >= kChunkReach) {
-    out = SplitChunk<TVectors, kBreakSize>(in, out, line_break, group_break, dollar_before);
-    in += kChunk;
-  }
-  // The last bytes go through local buffers, padded with zero bytes, which are never marks and
-  // each become one byte at the end of the result, where they are cut off.
-  const auto rest = static_cast<std::size_t>(end - in);
-  if (rest != 0) {
+
+  // Splits [in, end), the end of the text: through local buffers, padded with zero bytes, which
+  // are never marks and each become one byte at the end of the result, where they are cut off.
+  SPLITTA_MARK_WALK_TARGET char* SplitEnd(const char* in, const char* end, char* out) {
+    in = SplitChunks(in, end, out);
+    const auto rest = static_cast<std::size_t>(end - in);
+    if (rest == 0) return out;
     char rest_in[2 * kChunk + 1] = {};
     char rest_out[2 * kChunk * (1 + kBreakSize) + 8 * kBreakSize];
     std::memcpy(rest_in, in, rest);
     char* rest_end = rest_out;
     std::size_t padded = 0;
     for (; padded < rest; padded += kChunk) {
-      rest_end = SplitChunk<TVectors, kBreakSize>(rest_in + padded, rest_end, line_break,
-                                                  group_break, dollar_before);
+      rest_end = SplitChunk<TVectors, kBreakSize>(rest_in + padded, rest_end, line_break_,
+                                                  group_break_, dollar_before_);
     }
     // The padding ends any run of "$"; the text's own last byte says whether one goes on.
-    dollar_before = (in[rest - 1] == '$') ? 1 : 0;
+    dollar_before_ = (in[rest - 1] == '$') ? 1 : 0;
     const auto made = static_cast<std::size_t>(rest_end - rest_out) - (padded - rest);
     std::memcpy(out, rest_out, made);
-    out += made;
+    return out + made;
   }
-  in_dollar_run = dollar_before != 0;
+
+  bool InDollarRun() const { return dollar_before_ != 0; }
+
+ private:
+  // A "$" that starts a run at the first byte of the text has no byte before it to carry its
+  // line break: the break goes first.
+  SPLITTA_MARK_WALK_TARGET void PutFirstBreak(const char* in, const char* end, char*& out) {
+    if (!first_byte_due_ || in == end) return;
+    first_byte_due_ = false;
+    if (!BreaksBefore(*in, dollar_before_ != 0)) return;
+    out[0] = line_break_.first;
+    if (kBreakSize == 2) out[1] = line_break_.second;
+    out += kBreakSize;
+  }
+
+  const TLineBreak line_break_;
+  const TGroupBreak group_break_;
+  std::uint64_t dollar_before_;
+  bool first_byte_due_ = true;
+};
+
+template <typename TVectors, std::size_t kBreakSize>
+SPLITTA_MARK_WALK_TARGET char* SplitBytes(const char* in, const char* end, char* out,
+                                          TLineBreak line_break, bool& in_dollar_run) {
+  TSplitter<TVectors, kBreakSize> splitter(line_break, in_dollar_run);
+  out = splitter.SplitEnd(in, end, out);
+  in_dollar_run = splitter.InDollarRun();
   return out;
 }
 
@@ -214,15 +248,37 @@ SPLITTA_MARK_WALK_TARGET char* Split(const char* in, const char* end, char* out,
                               : SplitBytes<TVectors, 2>(in, end, out, line_break, in_dollar_run);
 }
 
-// Joins into the end of the room and splits from there: the result, which grows by at most a
-// line break per joined byte, never reaches joined bytes still to be read (SplitChunk reads a
-// chunk before it stores, and its stores stay inside the room of the bytes after the chunk).
+// Input bytes joined at a time into a local buffer that stays in the fastest cache, and split
+// from there before the next are joined.
+constexpr std::size_t kJoinPiece = std::size_t{16} << 10;
+
+// The bytes a piece leaves to the next, fewer than kChunkReach, are moved to the front of the
+// buffer, and the next piece is joined behind them.
+template <typename TVectors, std::size_t kBreakSize>
+SPLITTA_MARK_WALK_TARGET char* JoinAndSplitBytes(const char* in, const char* end, char* out,
+                                                 TLineBreak line_break, bool& in_dollar_run) {
+  TSplitter<TVectors, kBreakSize> splitter(line_break, in_dollar_run);
+  char joined[kChunkReach + kJoinPiece];
+  std::size_t left = 0;
+  while (in != end) {
+    const std::size_t piece = std::min(kJoinPiece, static_cast<std::size_t>(end - in));
+    const char* const joined_end = Join(in, in + piece, joined + left);
+    in += piece;
+    const char* const split_end = splitter.SplitChunks(joined, joined_end, out);
+    left = static_cast<std::size_t>(joined_end - split_end);
+    std::memmove(joined, split_end, left);
+  }
+  out = splitter.SplitEnd(joined, joined + left, out);
+  in_dollar_run = splitter.InDollarRun();
+  return out;
+}
+
 template <typename TVectors>
 SPLITTA_MARK_WALK_TARGET char* JoinAndSplit(const char* in, const char* end, char* out,
                                             TLineBreak line_break, bool& in_dollar_run) {
-  char* const joined = out + static_cast<std::size_t>(end - in) * line_break.size;
-  char* const joined_end = Join(in, end, joined);
-  return Split<TVectors>(joined, joined_end, out, line_break, in_dollar_run);
+  return line_break.size == 1
+             ? JoinAndSplitBytes<TVectors, 1>(in, end, out, line_break, in_dollar_run)
+             : JoinAndSplitBytes<TVectors, 2>(in, end, out, line_break, in_dollar_run);
 }
 
 }  // namespace shuffle_walk
