@@ -3,8 +3,9 @@
 // 30% multi-byte characters, and one where every third byte is a "." or "$". The raw form of
 // each has CR LF about every 70 bytes; the joined form has none. Throughput is bytes of input.
 // The loops that a kernel does run with every kernel of the build ("kernel:0" scalar, then the
-// others in the order of BuiltKernels, e.g. 1 sse2, 2 avx2, 3 avx512 on x86-64, 1 neon on
-// aarch64); one that the processor cannot run is skipped.
+// others in the order of BuiltKernels, e.g. 1 sse2, 2 ssse3, 3 avx2, 4 avx512 on x86-64, 1 neon
+// on aarch64); one that the processor cannot run is skipped. BM_CopyInBlocks is the copy that
+// BM_DotSplitStream compares with: the same blocks into the same reused buffer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -160,8 +161,10 @@ void BM_CopyAndDropLineBreaks(benchmark::State& state, TextKind kind) {
 
 // The command line's loop: the raw text fed in blocks of its block size into one reused
 // output buffer. The arguments are the style and the kernel.
+constexpr std::size_t kStreamBlock = std::size_t{512} * 1024;
+
 void BM_DotSplitStream(benchmark::State& state, TextKind kind) {
-  constexpr std::size_t kBlock = std::size_t{512} * 1024;
+  constexpr std::size_t kBlock = kStreamBlock;
   const std::string& raw = Text(kind).raw;
   const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
   conversion::TDotSplitStream stream(style, KernelArgument(state, 1));
@@ -173,6 +176,18 @@ void BM_DotSplitStream(benchmark::State& state, TextKind kind) {
       made += stream.Feed(block, output.get());
     }
     benchmark::DoNotOptimize(made);
+  }
+  CountBytes(state, raw.size());
+}
+
+void BM_CopyInBlocks(benchmark::State& state, TextKind kind) {
+  const std::string& raw = Text(kind).raw;
+  const auto output = std::make_unique_for_overwrite<char[]>(kStreamBlock);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < raw.size(); at += kStreamBlock) {
+      std::memcpy(output.get(), raw.data() + at, std::min(kStreamBlock, raw.size() - at));
+      benchmark::ClobberMemory();
+    }
   }
   CountBytes(state, raw.size());
 }
@@ -224,6 +239,8 @@ const bool kRegistered = [] {
         ->UseRealTime()
         ->ArgName("kernel")
         ->DenseRange(0, LastKernel());
+    benchmark::RegisterBenchmark(named("BM_CopyInBlocks").c_str(), BM_CopyInBlocks, kind)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(named("BM_CopyOnly").c_str(), BM_CopyOnly, kind)->UseRealTime();
   }
   return true;

@@ -2,6 +2,7 @@
 #include "cli/stream_conversion.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +52,9 @@ class TStreamWorkers {
 
   // Converts the whole input and returns the number of bytes read.
   std::uint64_t Run() {
-    if (FitsOneBlock()) {
-      // Nothing to overlap: a second thread would only cost its start.
+    if (FitsOneBlock() || RunsOnOneProcessor()) {
+      // Nothing to overlap: a second thread would only cost its start and take turns with
+      // this one.
       Work();
     } else {
       std::thread other([this] { Work(); });
@@ -71,6 +73,18 @@ class TStreamWorkers {
     struct stat status {};
     return ::fstat(input_fd_, &status) == 0 && S_ISREG(status.st_mode) &&
            static_cast<std::uint64_t>(status.st_size) < block_size_;
+  }
+
+  // Whether this thread may run on one processor only (taskset, a container's CPU set).
+  static bool RunsOnOneProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1;
+  }
+
+  static bool IsRegularFile(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   }
 
   // Where a failure stands in the stream: reading block k, or writing it.
@@ -140,8 +154,10 @@ class TStreamWorkers {
 
   // Waits until the input has something to read, or until a failure ends the stream: an input
   // that stays idle (a pipe from a slow program, "tail -f") must not keep a failed write from
-  // being reported. False when the stream has ended.
+  // being reported. False when the stream has ended. A regular file never keeps a read waiting,
+  // so it is read without asking.
   bool AwaitInput() {
+    if (input_is_regular_) return !reading_over_;
     pollfd waits[] = {{input_fd_, POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
     while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
     }
@@ -182,6 +198,7 @@ class TStreamWorkers {
   }
 
   const int input_fd_;
+  const bool input_is_regular_ = IsRegularFile(input_fd_);
   const conversion::TLineEndStyle style_;
   const conversion::TKernel& kernel_;
   const std::string_view line_break_;

@@ -18,6 +18,8 @@ using TBlockSink = files::TBlockSink;
 using TProgressReport = std::function<void(std::string_view block, std::uint64_t bytes_read)>;
 
 // The input block size of the program: big reads and writes, a few MiB of memory at most.
+// Smaller blocks, which would keep a block and its output in a core's cache, cost more in
+// system calls and page-cache work than they save: measured from 32 to 256 KiB.
 inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
 
 // Converts the input on `input_fd`, read to its end in reads of up to `block_size` bytes, as

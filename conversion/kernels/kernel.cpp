@@ -14,15 +14,13 @@ namespace splitta::conversion {
 namespace {
 
 // Every kernel name of every build, for telling a kernel of another architecture from a typo.
-constexpr std::array<std::string_view, 5> kAllKernelNames = {"scalar", "sse2", "avx2", "avx512",
-                                                             "neon"};
+constexpr std::array<std::string_view, 6> kAllKernelNames = {"scalar", "sse2",   "ssse3",
+                                                             "avx2",   "avx512", "neon"};
 
 const TKernel* const kBuiltKernels[] = {
     &ScalarKernel(),
 #if defined(__x86_64__)
-    &kSse2Kernel,
-    &kAvx2Kernel,
-    &kAvx512Kernel,
+    &kSse2Kernel,    &kSsse3Kernel, &kAvx2Kernel, &kAvx512Kernel,
 #elif defined(__aarch64__)
     &kNeonKernel,
 #endif

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The kernel for x86-64 processors with AVX2. It encodes the rule as the walk of mark_walk.h
-// does: masks of the "." and "$" bytes and the line ends, 32 bytes per compare, the "$" bytes
-// that start a run found by one addition over them, and each mark put as a "." with a line break
-// after it, a line break and a "$", or nothing; plain bytes are copied 32 at a time.
+// The kernel for x86-64 processors with AVX2. It encodes the rule as the walk of shuffle_walk.h
+// does: groups of 8 bytes packed and spread by table-driven shuffles, picked by masks of the line
+// ends and of the bytes that carry a line break, which 32-byte compares find.
 #include <immintrin.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "conversion/kernels/kernel_list.h"
@@ -13,17 +14,53 @@
 // every AVX2 processor has (a count of trailing zeros that gives 64 for no bit at all); the
 // program calls them only where Supported() said yes.
 #define SPLITTA_MARK_WALK_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
-#include "conversion/kernels/mark_walk.h"
+#include "conversion/kernels/shuffle_walk.h"
 
 namespace splitta::conversion {
 namespace {
 
 struct TAvx2Vectors {
-  static constexpr std::size_t kBlock = 32;
-
-  SPLITTA_MARK_WALK_TARGET static void CopyBlock(const char* from, char* to) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  // Both groups of `bytes` spread by one shuffle, one group in each 16-byte lane: the lane of the
+  // high group takes its byte indices from 8 on, and its break slots keep their top bit.
+  template <std::size_t kBreakSize>
+  SPLITTA_MARK_WALK_TARGET static char* PutSpreadPair(__m128i bytes, unsigned carriers,
+                                                      const shuffle_walk::TGroupBreak& line_break,
+                                                      char* out) {
+    const __m256i both = _mm256_broadcastsi128_si256(bytes);
+    const __m256i high_lane_from_8 = _mm256_setr_m128i(_mm_setzero_si128(), _mm_set1_epi8(8));
+    const __m256i first_slot = _mm256_set1_epi8(static_cast<char>(shuffle_tables::kFirstBreakSlot));
+    const __m256i second_slot =
+        _mm256_set1_epi8(static_cast<char>(shuffle_tables::kSecondBreakSlot));
+    const __m256i first = _mm256_broadcastsi128_si256(line_break.first);
+    const __m256i second = _mm256_broadcastsi128_si256(line_break.second);
+    const std::uint8_t* const low_slots =
+        shuffle_tables::kSpread<kBreakSize>[carriers & 0xFF].data();
+    const std::uint8_t* const high_slots =
+        shuffle_tables::kSpread<kBreakSize>[carriers >> 8].data();
+    __m256i spread[kBreakSize];
+    for (std::size_t half = 0; half < kBreakSize; ++half) {
+      const __m256i pattern = _mm256_setr_m128i(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_slots + 16 * half)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_slots + 16 * half)));
+      spread[half] = _mm256_shuffle_epi8(both, _mm256_add_epi8(pattern, high_lane_from_8));
+      spread[half] = _mm256_or_si256(
+          spread[half], _mm256_and_si256(_mm256_cmpeq_epi8(pattern, first_slot), first));
+      if constexpr (kBreakSize == 2) {
+        spread[half] = _mm256_or_si256(
+            spread[half], _mm256_and_si256(_mm256_cmpeq_epi8(pattern, second_slot), second));
+      }
+    }
+    // The low group's stores first: the high group's result overwrites what they put past it.
+    for (std::size_t half = 0; half < kBreakSize; ++half) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * half),
+                       _mm256_castsi256_si128(spread[half]));
+    }
+    out += 8 + kBreakSize * static_cast<std::size_t>(std::popcount(carriers & 0xFF));
+    for (std::size_t half = 0; half < kBreakSize; ++half) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * half),
+                       _mm256_extracti128_si256(spread[half], 1));
+    }
+    return out + 8 + kBreakSize * static_cast<std::size_t>(std::popcount(carriers >> 8));
   }
 
   template <char... kBytes>
@@ -50,9 +87,9 @@ bool Supported() {
 
 const TKernel kAvx2Kernel = {"avx2",
                              Supported,
-                             mark_walk::Join<TAvx2Vectors>,
+                             shuffle_walk::Join,
                              mark_walk::CountLineBreaks<TAvx2Vectors>,
-                             mark_walk::Split<TAvx2Vectors>,
-                             mark_walk::JoinAndSplit<TAvx2Vectors>};
+                             shuffle_walk::Split<TAvx2Vectors>,
+                             shuffle_walk::JoinAndSplit<TAvx2Vectors>};
 
 }  // namespace splitta::conversion

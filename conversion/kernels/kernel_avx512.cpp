@@ -1,23 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The kernel for x86-64 processors with 64-byte vectors (AVX-512 with byte compress and expand)
+// The kernel for x86-64 processors with 64-byte vectors (AVX-512 with byte permutes and compress)
 // and BMI2. It joins 64 bytes and splits 32 or 21 bytes per step without a branch per mark, and
 // reads and writes exactly the bytes it is given: loads and stores of partial blocks are masked.
 //
-// How it encodes the rule: per step, one mask bit per "." byte and one per "$" byte that starts
-// a run (a "$" whose byte before is no "$", the bit before the first byte of a text set as if
-// it were); each byte owns the output slots of a byte and a line break, a run start's break
-// goes into the slots before it and a dot's into those after it, and the used slots are packed.
+// How it encodes the rule: per step, one mask bit per byte that carries a line break after it: a
+// "." carries its own, and the byte before a "$" that starts a run (a "$" whose byte before is
+// no "$", the bit before the first byte of a text set as if it were) carries that "$"'s. Each
+// byte owns the output slots of a byte and a line break, one permute fills them all, and one
+// compress packs the byte's slot and the break slots of the carriers.
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
 #include "conversion/kernels/kernel_list.h"
+#include "conversion/kernels/scalar_kernel.h"
 
 // Only the functions below are compiled for the wide instruction sets; the program calls them
 // only where Supported() said yes.
-#define SPLITTA_WIDE_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+#define SPLITTA_WIDE_CODE \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
 
 namespace splitta::conversion {
 namespace {
@@ -40,16 +44,6 @@ SPLITTA_WIDE_CODE inline std::size_t CountBits(std::uint64_t bits) {
   return static_cast<std::size_t>(_mm_popcnt_u64(bits));
 }
 
-// The line break as 64 copies of each of its bytes.
-struct TWideBreak {
-  __m512i first;
-  __m512i second;
-};
-
-SPLITTA_WIDE_CODE inline TWideBreak WideBreak(TLineBreak line_break) {
-  return {_mm512_set1_epi8(line_break.first), _mm512_set1_epi8(line_break.second)};
-}
-
 // The "$" bytes of a group of `size` (at least 1) bytes that start a run. Bit 0 of
 // `dollar_before` says whether the byte before the group was a "$" (or there was none: a first
 // "$" gets no break); it is updated for the next group.
@@ -60,46 +54,67 @@ SPLITTA_WIDE_CODE inline std::uint64_t RunStarts(std::uint64_t dollars, std::siz
   return starts;
 }
 
-// Writes the split of the first `size` (at most kStepSize) bytes of `bytes`, whose "." bytes
-// and run-starting "$" bytes are the bits of `dots` and `run_starts` (bits from `size` on are
-// ignored), and returns the end of what it wrote: at most 64 bytes, and nothing past them.
-// kWhole says that `size` is kStepSize, which saves cutting the masks to it.
-//
-// A byte's slots hold, in order: a "$" that starts a run: the break, then the byte; a ".": the
-// byte, then the break; any other byte: the byte alone, its other slots unused. The used slots,
-// packed together, are the output, so bit deposits and one extract say where the bytes and
-// breaks go, and one expand puts the bytes there.
-template <std::size_t kBreakSize, bool kWhole>
-SPLITTA_WIDE_CODE inline char* PutStep(__m512i bytes, std::uint64_t dots, std::uint64_t run_starts,
-                                       std::size_t size, TWideBreak line_break, char* out) {
-  constexpr std::uint64_t kFirstSlots = kBreakSize == 1 ? kSlotsOf2 : kSlotsOf3;
-  // First slots of the bytes, of the run starts and of the dots. A deposit takes as many bits
-  // as the step has bytes, so only a partial step needs its masks cut.
-  std::uint64_t byte_slots = kFirstSlots;
-  std::uint64_t run_start_slots = _pdep_u64(run_starts, kFirstSlots);
-  std::uint64_t dot_slots = _pdep_u64(dots, kFirstSlots);
-  if constexpr (!kWhole) {
-    const auto slots = static_cast<unsigned>((kBreakSize + 1) * size);
-    byte_slots = _bzhi_u64(byte_slots, slots);
-    run_start_slots = _bzhi_u64(run_start_slots, slots);
-    dot_slots = _bzhi_u64(dot_slots, slots);
+// Where each output slot of a step takes its byte from, for the step at each place of a group:
+// a byte's first slot from the group (index below 64), its break slots from the line break
+// (64: its first byte, 65: its second).
+template <std::size_t kBreakSize>
+constexpr auto kSlotSources = [] {
+  constexpr std::size_t kStep = kStepSize<kBreakSize>;
+  std::array<std::array<std::uint8_t, 64>, 64 / kStep> table{};
+  for (std::size_t step = 0; step < table.size(); ++step) {
+    for (std::size_t slot = 0; slot < 64; ++slot) {
+      const std::size_t byte = slot / (kBreakSize + 1);
+      const std::size_t part = slot % (kBreakSize + 1);
+      table[step][slot] = static_cast<std::uint8_t>(
+          part == 0 && byte < kStep ? step * kStep + byte : 64 + (part == 2 ? 1 : 0));
+    }
   }
-  std::uint64_t used = byte_slots | (run_start_slots | dot_slots) << 1;
-  if constexpr (kBreakSize == 2) used |= (run_start_slots | dot_slots) << 2;
-  // Where each break starts in the output; its second byte, if any, follows it.
-  const std::uint64_t break_starts = _pext_u64(run_start_slots | dot_slots << 1, used);
-  const std::uint64_t break_seconds = kBreakSize == 2 ? break_starts << 1 : 0;
+  return table;
+}();
 
-  __m512i result = _mm512_maskz_expand_epi8(~(break_starts | break_seconds), bytes);
-  result = _mm512_mask_blend_epi8(break_starts, result, line_break.first);
-  if constexpr (kBreakSize == 2) {
-    result = _mm512_mask_blend_epi8(break_seconds, result, line_break.second);
-  }
+// Writes the split of the step whose bytes `sources` picks from `group`, and returns the end of
+// what it wrote: at most 64 bytes, and nothing past them. `carriers` marks the bytes that carry
+// a line break after them; `byte_slots` the first slots of the step's bytes (fewer than all
+// for a partial step).
+//
+// Every slot of a byte is filled, its byte and its break, by one permute; the used ones, the
+// byte's and those of a break it carries, are packed by one compress.
+template <std::size_t kBreakSize>
+SPLITTA_WIDE_CODE inline char* PutStep(__m512i group, __m512i sources, std::uint64_t carriers,
+                                       std::uint64_t byte_slots, __m512i line_break, char* out) {
+  constexpr std::uint64_t kFirstSlots = kBreakSize == 1 ? kSlotsOf2 : kSlotsOf3;
+  // A deposit takes only as many bits as the step has bytes.
+  const std::uint64_t carrier_slots = _pdep_u64(carriers, kFirstSlots);
+  std::uint64_t used = byte_slots | carrier_slots << 1;
+  if constexpr (kBreakSize == 2) used |= carrier_slots << 2;
+  const __m512i slots = _mm512_permutex2var_epi8(group, sources, line_break);
   const std::size_t made = CountBits(used);
-  _mm512_mask_storeu_epi8(out, FirstBits(made), result);
+  _mm512_mask_storeu_epi8(out, FirstBits(made), _mm512_maskz_compress_epi8(used, slots));
   return out + made;
 }
 
+// A "." right before a "$" that starts a run carries two line breaks, more than a byte has
+// slots for: rare in text, and put byte by byte.
+SPLITTA_WIDE_CODE char* PutTwoBreakBytes(const char* in, std::size_t size, std::uint64_t dots,
+                                         std::uint64_t dollar_carriers, TLineBreak line_break,
+                                         char* out) {
+  for (std::size_t at = 0; at < size; ++at) {
+    *out++ = in[at];
+    const auto breaks =
+        static_cast<std::size_t>(((dots >> at) & 1) + ((dollar_carriers >> at) & 1));
+    for (std::size_t k = 0; k < breaks; ++k) {
+      out[0] = line_break.first;
+      if (line_break.size == 2) out[1] = line_break.second;
+      out += line_break.size;
+    }
+  }
+  return out;
+}
+
+// Splits [in, end), giving each line break to the byte before it: a "." carries its own, the
+// byte before a "$" that starts a run carries that "$"'s (the next group's first byte is looked
+// at for it), and a run start at the very first byte, which has no byte before it in the call,
+// gets its break first.
 template <std::size_t kBreakSize>
 SPLITTA_WIDE_CODE char* SplitSteps(const char* in, const char* end, char* out,
                                    TLineBreak line_break, bool& in_dollar_run) {
@@ -107,22 +122,40 @@ SPLITTA_WIDE_CODE char* SplitSteps(const char* in, const char* end, char* out,
   // Steps that share one scan for marks: 64 or 63 bytes.
   constexpr std::size_t kSteps = 64 / kStep;
   constexpr std::size_t kGroup = kStep * kSteps;
-  const TWideBreak wide_break = WideBreak(line_break);
+  constexpr std::uint64_t kFirstSlots = kBreakSize == 1 ? kSlotsOf2 : kSlotsOf3;
+  if (in == end) return out;
+  if (BreaksBefore(*in, in_dollar_run)) {
+    out[0] = line_break.first;
+    if (kBreakSize == 2) out[1] = line_break.second;
+    out += kBreakSize;
+  }
+  const __m512i wide_break = _mm512_set1_epi16(static_cast<short>(
+      static_cast<unsigned char>(line_break.first) |
+      static_cast<unsigned>(static_cast<unsigned char>(line_break.second)) << 8));
+  __m512i sources[kSteps];
+  for (std::size_t step = 0; step < kSteps; ++step) {
+    sources[step] = _mm512_loadu_si512(kSlotSources<kBreakSize>[step].data());
+  }
   const __m512i dot = _mm512_set1_epi8('.');
   const __m512i dollar = _mm512_set1_epi8('$');
   std::uint64_t dollar_before = in_dollar_run ? 1 : 0;
 
-  // Whole groups while every step can load 64 bytes without reading past the end.
-  while (static_cast<std::size_t>(end - in) >= kGroup + 64) {
+  // Whole groups while 64 bytes and the byte after the group can be read.
+  while (static_cast<std::size_t>(end - in) > 64) {
     const __m512i group = _mm512_loadu_si512(in);
-    // With 63-byte groups the top bit is the next group's: the steps ignore it.
-    const std::uint64_t dots = _mm512_cmpeq_epi8_mask(group, dot);
-    const std::uint64_t run_starts =
-        RunStarts(_mm512_cmpeq_epi8_mask(group, dollar), kGroup, dollar_before);
-    for (std::size_t skip = 0; skip < kGroup; skip += kStep) {
-      const __m512i bytes = skip == 0 ? group : _mm512_loadu_si512(in + skip);
-      out = PutStep<kBreakSize, true>(bytes, dots >> skip, run_starts >> skip, kStep, wide_break,
-                                      out);
+    const std::uint64_t dots = _mm512_cmpeq_epi8_mask(group, dot) & FirstBits(kGroup);
+    const std::uint64_t dollars = _mm512_cmpeq_epi8_mask(group, dollar) & FirstBits(kGroup);
+    const std::uint64_t run_starts = RunStarts(dollars, kGroup, dollar_before);
+    const std::uint64_t next_run_start = std::uint64_t{in[kGroup] == '$'} & ~dollar_before;
+    const std::uint64_t dollar_carriers = run_starts >> 1 | next_run_start << (kGroup - 1);
+    if ((dots & dollar_carriers) != 0) [[unlikely]] {
+      out = PutTwoBreakBytes(in, kGroup, dots, dollar_carriers, line_break, out);
+    } else {
+      const std::uint64_t carriers = dots | dollar_carriers;
+      for (std::size_t step = 0; step < kSteps; ++step) {
+        out = PutStep<kBreakSize>(group, sources[step], carriers >> (step * kStep), kFirstSlots,
+                                  wide_break, out);
+      }
     }
     in += kGroup;
   }
@@ -134,7 +167,17 @@ SPLITTA_WIDE_CODE char* SplitSteps(const char* in, const char* end, char* out,
     const std::uint64_t dots = _mm512_mask_cmpeq_epi8_mask(present, bytes, dot);
     const std::uint64_t dollars = _mm512_mask_cmpeq_epi8_mask(present, bytes, dollar);
     const std::uint64_t run_starts = RunStarts(dollars, size, dollar_before);
-    out = PutStep<kBreakSize, false>(bytes, dots, run_starts, size, wide_break, out);
+    const std::uint64_t next_run_start =
+        std::uint64_t{in + size != end && in[size] == '$'} & ~dollar_before;
+    const std::uint64_t dollar_carriers = run_starts >> 1 | next_run_start << (size - 1);
+    if ((dots & dollar_carriers) != 0) {
+      out = PutTwoBreakBytes(in, size, dots, dollar_carriers, line_break, out);
+    } else {
+      const auto byte_slots =
+          _bzhi_u64(kFirstSlots, static_cast<unsigned>((kBreakSize + 1) * size));
+      out = PutStep<kBreakSize>(bytes, sources[0], dots | dollar_carriers, byte_slots, wide_break,
+                                out);
+    }
     in += size;
   }
   in_dollar_run = dollar_before != 0;
@@ -182,23 +225,29 @@ SPLITTA_WIDE_CODE char* Split(const char* in, const char* end, char* out, TLineB
                               : SplitSteps<2>(in, end, out, line_break, in_dollar_run);
 }
 
-// Two passes through the output: the joined input is put at the end of the room, where the
-// split result, which grows by at most a line break per joined byte, never catches up with the
-// bytes still to be read. Split reads each step before it stores the step's result, and stores
-// only the result's bytes.
+// Input bytes joined at a time into a local buffer that stays in the fastest cache, and split
+// from there before the next are joined; Split carries the "$" run from piece to piece.
+constexpr std::size_t kJoinPiece = std::size_t{16} << 10;
+
 SPLITTA_WIDE_CODE char* JoinAndSplit(const char* in, const char* end, char* out,
                                      TLineBreak line_break, bool& in_dollar_run) {
-  char* const joined = out + static_cast<std::size_t>(end - in) * line_break.size;
-  char* const joined_end = Join(in, end, joined);
-  return Split(joined, joined_end, out, line_break, in_dollar_run);
+  char joined[kJoinPiece];
+  while (in != end) {
+    const std::size_t piece = std::min(kJoinPiece, static_cast<std::size_t>(end - in));
+    char* const joined_end = Join(in, in + piece, joined);
+    in += piece;
+    out = Split(joined, joined_end, out, line_break, in_dollar_run);
+  }
+  return out;
 }
 
 bool Supported() {
   // Also right when first asked from a static initialiser.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace splitta::conversion {
 
 #if defined(__x86_64__)
 extern const TKernel kSse2Kernel;
+extern const TKernel kSsse3Kernel;
 extern const TKernel kAvx2Kernel;
 extern const TKernel kAvx512Kernel;
 #elif defined(__aarch64__)

@@ -2,7 +2,8 @@
 #pragma once
 
 // The walk shared by the kernels that find the bytes to act on with vector compares, 64 bytes
-// at a time, and copy the bytes between them in whole vector blocks: SSE2, AVX2 and NEON.
+// at a time, and copy the bytes between them in whole vector blocks: SSE2 and NEON. The SSSE3
+// and AVX2 kernels count line breaks with it.
 //
 // How they encode the rule: 64-bit masks, one bit per byte, of the "." bytes, the "$" bytes and
 // (where they are dropped) the CR and LF bytes of 64 input bytes. The "$" bytes that start a run
@@ -15,7 +16,7 @@
 //
 // Only kernel sources include this file, each after it defines SPLITTA_MARK_WALK_TARGET, the
 // instruction set its functions are compiled for; everything here is local to that source.
-// The functions take the vectors as a type TVectors with:
+// The functions take the vectors as a type TVectors with (CountLineBreaks needs only Bits64):
 //   kBlock                      bytes per block: 16 or 32
 //   CopyBlock(from, to)         copies one block
 //   Bits64<bytes...>(from)      one bit per byte of the 64 at `from` that is one of `bytes`

@@ -277,13 +277,13 @@ void PrintTo(const KernelNameCase& c, std::ostream* out) { *out << c.name; }
 
 const KernelNameCase kKernelNameCases[] = {
     {"Unknown", "fastest",
-     "SPLITTA_KERNEL: unknown kernel 'fastest' (scalar, sse2, avx2, avx512 or neon)"},
+     "SPLITTA_KERNEL: unknown kernel 'fastest' (scalar, sse2, ssse3, avx2, avx512 or neon)"},
     {"WrongCase", "AVX2",
-     "SPLITTA_KERNEL: unknown kernel 'AVX2' (scalar, sse2, avx2, avx512 or neon)"},
+     "SPLITTA_KERNEL: unknown kernel 'AVX2' (scalar, sse2, ssse3, avx2, avx512 or neon)"},
 #if defined(__x86_64__)
     {"OtherArchitecture", "neon",
      "SPLITTA_KERNEL: the neon kernel is not built for this processor architecture (this build "
-     "has scalar, sse2, avx2 or avx512)"},
+     "has scalar, sse2, ssse3, avx2 or avx512)"},
 #elif defined(__aarch64__)
     {"OtherArchitecture", "avx2",
      "SPLITTA_KERNEL: the avx2 kernel is not built for this processor architecture (this build "

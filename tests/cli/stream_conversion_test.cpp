@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -155,6 +156,34 @@ TEST(StreamConversionTest, CountsAndReportsTheBytesRead) {
   for (std::uint64_t done = 7; done < input.size(); done += 7) want.push_back(done);
   want.push_back(input.size());
   EXPECT_EQ(streamed.progress, want);
+}
+
+// A process that may run on one processor converts with one thread, the one that called: a
+// second would only take turns with it. The bytes are the same.
+TEST(StreamConversionTest, OnOneProcessorTheCallingThreadDoesAllTheWork) {
+  const TEngineDir dir;
+  std::mt19937 random(1);
+  const std::string input = testing::RandomText(random, 20000);
+  const std::string want = WindowOutput(dir, input, lesWindows);
+  std::thread pinned([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = ::sched_getcpu();
+    ASSERT_GE(cpu, 0);
+    CPU_SET(static_cast<std::size_t>(cpu), &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const std::thread::id caller = std::this_thread::get_id();
+    const conversion::TFileDescriptor fd = MemoryInput(input);
+    std::string output;
+    std::size_t writes_elsewhere = 0;
+    ConvertStream(fd.Get(), lesWindows, 64, [&](std::string_view block) {
+      if (std::this_thread::get_id() != caller) ++writes_elsewhere;
+      output.append(block);
+    });
+    EXPECT_EQ(writes_elsewhere, 0u);
+    EXPECT_TRUE(testing::SameBytes(want, output));
+  });
+  pinned.join();
 }
 
 TEST(StreamConversionTest, AFailedReadIsTheInputsFailure) {

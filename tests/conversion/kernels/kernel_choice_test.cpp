@@ -25,7 +25,7 @@ std::vector<std::string_view> BuiltNames() {
 
 TEST(KernelTableTest, ScalarFirstThenTheKernelsOfTheArchitecture) {
 #if defined(__x86_64__)
-  const std::vector<std::string_view> want = {"scalar", "sse2", "avx2", "avx512"};
+  const std::vector<std::string_view> want = {"scalar", "sse2", "ssse3", "avx2", "avx512"};
 #elif defined(__aarch64__)
   const std::vector<std::string_view> want = {"scalar", "neon"};
 #else
@@ -99,14 +99,14 @@ TEST(KernelFromEnvironmentTest, EveryBuiltKernelByItsName) {
 }
 
 TEST(KernelFromEnvironmentTest, UnknownNamesAndNamesOfOtherArchitectures) {
-  const std::string known = "(scalar, sse2, avx2, avx512 or neon)";
+  const std::string known = "(scalar, sse2, ssse3, avx2, avx512 or neon)";
   for (const std::string name : {"fast", "SSE2", " avx2", "avx"}) {
     const TKernelVariable variable(name);
     std::string problem;
     EXPECT_EQ(KernelFromEnvironment(problem), nullptr) << name;
     EXPECT_EQ(problem, "SPLITTA_KERNEL: unknown kernel '" + name + "' " + known);
   }
-  for (const std::string name : {"scalar", "sse2", "avx2", "avx512", "neon"}) {
+  for (const std::string name : {"scalar", "sse2", "ssse3", "avx2", "avx512", "neon"}) {
     const std::vector<std::string_view> built = BuiltNames();
     if (std::find(built.begin(), built.end(), name) != built.end()) continue;
     const TKernelVariable variable(name);

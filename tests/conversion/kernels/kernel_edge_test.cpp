@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every kernel at the edges of its steps and of its memory, against the plain model. The
 // AVX-512 kernel splits 32 input bytes per step with a one-byte line break and 21 with CR LF,
-// and joins 64 per step; the SSE2, AVX2 and NEON kernels scan chunks of 64 and copy blocks of
-// 16 or 32; the scalar kernel goes byte by byte.
+// and joins 64 per step; the SSSE3 and AVX2 kernels pack 16 bytes per step and split chunks of
+// 64 in groups of 8; the SSE2 and NEON kernels scan chunks of 64 and copy blocks of 16; the
+// scalar kernel goes byte by byte. The fast kernels join and split a block 16 KiB at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,6 +210,28 @@ TEST_P(KernelStepEdgeTest, PiecesCarryTheDollarRun) {
   }
 }
 
+// Marks, "$" runs and line ends on both sides of the places where a kernel may cut a long block
+// into the pieces it joins at a time: each piece's split must go on where the last one stopped.
+TEST_P(KernelStepEdgeTest, LongBlocksMatchTheModelAroundEveryPieceEdge) {
+  constexpr std::size_t kPiece = std::size_t{16} << 10;
+  constexpr std::size_t kLength = 2 * kPiece + 200;
+  std::string base(kLength, 'x');
+  for (std::size_t at = 60; at + 2 <= kLength; at += 61) base.replace(at, 2, "\r\n");
+  const std::string_view patterns[] = {".$", "$\r\n$", ".\r\n$", "\r\n\r\n$$", "$$$", "\n."};
+  for (const std::size_t edge : {kPiece, 2 * kPiece}) {
+    for (const std::string_view pattern : patterns) {
+      for (std::size_t at = edge - 100; at <= edge + 100; ++at) {
+        std::string raw = base;
+        raw.replace(at, pattern.size(), pattern);
+        for (const TLineEndStyle style : kStyles) {
+          ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, raw.size(), style))
+              << "at " << at << ": " << Describe(style, pattern);
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelStepEdgeTest, testing::AllKernels(),
                          testing::KernelParamName);
 
@@ -288,9 +311,8 @@ TEST_P(KernelMemoryEdgeTest, StreamTouchesOnlyItsBytes) {
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelMemoryEdgeTest, testing::AllKernels(),
                          testing::KernelParamName);
 
-// Blocks of full stops, whose result fills the stream's room, leave no byte to spare. The AVX-512
-// kernel joins each block at the end of its output buffer and splits it from there to the start
-// of the same buffer: its split must never overwrite a joined byte it has not read yet.
+// Blocks of full stops, whose result fills the stream's room, leave no byte to spare: a kernel that
+// stores past the end of what it has put must still stay inside the room.
 class StreamOverlapTest : public testing::TKernelTest {};
 
 TEST_P(StreamOverlapTest, BlocksOfEverySizeFillingTheirRoom) {

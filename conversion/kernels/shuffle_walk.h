@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The walk shared by the kernels that move bytes with table-driven shuffles (SSSE3 and AVX2):
+// no branch depends on the bytes, so text dense with marks and line ends costs what plain text
+// costs.
+//
+// How they encode the rule: joining packs each group of 8 bytes with the shuffle that the mask
+// of its CR and LF bytes picks from shuffle_tables::kPack. Splitting works on joined text and
+// gives every line break to the byte before it: a "." carries the break after itself, and the
+// byte before a "$" that starts a run carries that "$"'s break. The mask of those carrying
+// bytes, 64 at a time (the "." bytes, the run starts moved down by one, and the run start that
+// begins the next 64 bytes in the top bit), picks for each group of 8 the shuffle of
+// shuffle_tables::kSpread that puts break slots behind them, and a compare fills those slots
+// with the line break. A run start at the very first byte has no byte before it in the call: its
+// break is put first. Counting is mark_walk's.
+//
+// Only kernel sources include this file, each after it defines SPLITTA_MARK_WALK_TARGET, the
+// instruction set its functions are compiled for (at least SSSE3 and POPCNT); everything here is
+// local to that source. TVectors gives Bits64 as mark_walk.h describes, and
+//   PutSpreadPair<kBreakSize>(bytes, carriers, line_break, out)   as the function of that name
+//                                                                 below does it
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "conversion/kernels/kernel.h"
+#include "conversion/kernels/mark_walk.h"
+#include "conversion/kernels/scalar_kernel.h"
+#include "conversion/kernels/shuffle_tables.h"
+
+namespace splitta::conversion {
+namespace {
+namespace shuffle_walk {
+
+// Joined bytes split per step: one 64-bit mask of carrying bytes.
+constexpr std::size_t kChunk = 64;
+// Bytes that must remain for a step over a whole chunk: the chunk, the byte after it (is it a
+// run start?), and enough more that the stores of a step, which reach up to 24 bytes past its
+// result, stay inside the room of the bytes still to come (each becomes at least one byte).
+constexpr std::size_t kChunkReach = kChunk + 32;
+
+SPLITTA_MARK_WALK_TARGET inline __m128i LoadGroups(const char* from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+SPLITTA_MARK_WALK_TARGET inline void StoreGroups(char* to, __m128i bytes) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+}
+
+SPLITTA_MARK_WALK_TARGET inline __m128i Pattern(const std::uint8_t* slots) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots));
+}
+
+// Puts the bytes of the low group of `bytes` that `line_ends` does not mark (8 bits) at `out`.
+// Stores 8 bytes, no more than the group has.
+SPLITTA_MARK_WALK_TARGET inline char* PutKept(__m128i bytes, unsigned line_ends, char* out) {
+  const __m128i packed = _mm_shuffle_epi8(
+      bytes,
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shuffle_tables::kPack[line_ends].data())));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  return out + 8 - std::popcount(line_ends);
+}
+
+// Packs 16 bytes per step; every store lies inside the bytes already read, so `out` may be
+// `in` or lie before it.
+SPLITTA_MARK_WALK_TARGET char* Join(const char* in, const char* end, char* out) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - in >= 16; in += 16) {
+    const __m128i bytes = LoadGroups(in);
+    const auto line_ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    out = PutKept(bytes, line_ends & 0xFF, out);
+    out = PutKept(_mm_unpackhi_epi64(bytes, bytes), line_ends >> 8, out);
+  }
+  for (; in != end; ++in) {
+    if (!IsLineEnd(*in)) *out++ = *in;
+  }
+  return out;
+}
+
+// The line break as 16 copies of each of its bytes.
+struct TGroupBreak {
+  __m128i first;
+  __m128i second;
+};
+
+// Puts the low group of `bytes` with a line break behind each byte that `carriers` marks (8
+// bits). Stores 16 bytes per break byte, up to 8 * kBreakSize past the group's result.
+template <std::size_t kBreakSize>
+SPLITTA_MARK_WALK_TARGET inline char* PutSpread(__m128i bytes, unsigned carriers,
+                                                const TGroupBreak& line_break, char* out) {
+  const std::uint8_t* const slots = shuffle_tables::kSpread<kBreakSize>[carriers].data();
+  const __m128i first_slot = _mm_set1_epi8(static_cast<char>(shuffle_tables::kFirstBreakSlot));
+  const __m128i second_slot = _mm_set1_epi8(static_cast<char>(shuffle_tables::kSecondBreakSlot));
+  for (std::size_t half = 0; half < kBreakSize; ++half) {
+    const __m128i pattern = Pattern(slots + 16 * half);
+    __m128i spread = _mm_shuffle_epi8(bytes, pattern);
+    spread =
+        _mm_or_si128(spread, _mm_and_si128(_mm_cmpeq_epi8(pattern, first_slot), line_break.first));
+    if constexpr (kBreakSize == 2) {
+      spread = _mm_or_si128(spread,
+                            _mm_and_si128(_mm_cmpeq_epi8(pattern, second_slot), line_break.second));
+    }
+    StoreGroups(out + 16 * half, spread);
+  }
+  return out + 8 + kBreakSize * static_cast<std::size_t>(std::popcount(carriers));
+}
+
+// PutSpread for both groups of `bytes`, `carriers` holding 16 bits: the way of processors whose
+// shuffles are 16 bytes wide.
+template <std::size_t kBreakSize>
+SPLITTA_MARK_WALK_TARGET inline char* PutSpreadPair(__m128i bytes, unsigned carriers,
+                                                    const TGroupBreak& line_break, char* out) {
+  out = PutSpread<kBreakSize>(bytes, carriers & 0xFF, line_break, out);
+  return PutSpread<kBreakSize>(_mm_unpackhi_epi64(bytes, bytes), carriers >> 8, line_break, out);
+}
+
+// A chunk in which a "." comes right before a "$" that starts a run has a byte that carries two
+// line breaks, more than a spread pattern puts: rare in text, so it is put byte by byte.
+SPLITTA_MARK_WALK_TARGET inline char* PutTwoBreakChunk(const char* in, std::uint64_t dots,
+                                                       std::uint64_t dollar_carriers,
+                                                       TLineBreak line_break, char* out) {
+  char bytes[kChunk];
+  std::memcpy(bytes, in, kChunk);
+  for (std::size_t at = 0; at < kChunk; ++at) {
+    *out++ = bytes[at];
+    for (const std::uint64_t carriers : {dots, dollar_carriers}) {
+      if (((carriers >> at) & 1) == 0) continue;
+      out[0] = line_break.first;
+      out[1] = line_break.second;
+      out += line_break.size;
+    }
+  }
+  return out;
+}
+
+// Splits the kChunk joined bytes at `in`, reading the byte after them too. `dollar_before` says
+// whether the byte before them is a "$" (or there is none) and becomes whether their last one
+// is.
+template <typename TVectors, std::size_t kBreakSize>
+SPLITTA_MARK_WALK_TARGET inline char* SplitChunk(const char* in, char* out,
+                                                 TLineBreak line_break_bytes,
+                                                 const TGroupBreak& line_break,
+                                                 std::uint64_t& dollar_before) {
+  // Everything is read before anything is stored: joined text may lie just behind the room.
+  const __m128i groups[4] = {LoadGroups(in), LoadGroups(in + 16), LoadGroups(in + 32),
+                             LoadGroups(in + 48)};
+  const std::uint64_t dots = TVectors::template Bits64<'.'>(in);
+  const std::uint64_t dollars = TVectors::template Bits64<'$'>(in);
+  const std::uint64_t run_starts = dollars & ~(dollars << 1 | dollar_before);
+  dollar_before = dollars >> 63;
+  const std::uint64_t next_run_start = std::uint64_t{in[kChunk] == '$'} & ~dollar_before;
+  const std::uint64_t dollar_carriers = run_starts >> 1 | next_run_start << 63;
+  if ((dots & dollar_carriers) != 0) [[unlikely]] {
+    return PutTwoBreakChunk(in, dots, dollar_carriers, line_break_bytes, out);
+  }
+  const std::uint64_t carriers = dots | dollar_carriers;
+  for (std::size_t pair = 0; pair < 4; ++pair) {
+    const auto pair_carriers = static_cast<unsigned>(carriers >> (16 * pair)) & 0xFFFF;
+    out =
+        TVectors::template PutSpreadPair<kBreakSize>(groups[pair], pair_carriers, line_break, out);
+  }
+  return out;
+}
+
+// Splits joined text handed over in pieces, as one text: whole chunks as soon as the bytes
+// after them are known, the last bytes when the text ends.
+template <typename TVectors, std::size_t kBreakSize>
+class TSplitter {
+ public:
+  SPLITTA_MARK_WALK_TARGET TSplitter(TLineBreak line_break, bool in_dollar_run)
+      : line_break_(line_break),
+        group_break_{_mm_set1_epi8(line_break.first), _mm_set1_epi8(line_break.second)},
+        dollar_before_(in_dollar_run ? 1 : 0) {}
+
+  // Splits the whole chunks of [in, end) that have kChunkReach bytes from their start to `end`
+  // and returns where the bytes it left begin.
+  SPLITTA_MARK_WALK_TARGET const char* SplitChunks(const char* in, const char* end, char*& out) {
+    PutFirstBreak(in, end, out);
+    while (static_cast<std::size_t>(end - in) >= kChunkReach) {
+      out = SplitChunk<TVectors, kBreakSize>(in, out, line_break_, group_break_, dollar_before_);
+      in += kChunk;
+    }
+    return in;
+  }
+
+  // Splits [in, end), the end of the text: through local buffers, padded with zero bytes, which
+  // are never marks and each become one byte at the end of the result, where they are cut off.
+  SPLITTA_MARK_WALK_TARGET char* SplitEnd(const char* in, const char* end, char* out) {
+    in = SplitChunks(in, end, out);
+    const auto rest = static_cast<std::size_t>(end - in);
+    if (rest == 0) return out;
+    char rest_in[2 * kChunk + 1] = {};
+    char rest_out[2 * kChunk * (1 + kBreakSize) + 8 * kBreakSize];
+    std::memcpy(rest_in, in, rest);
+    char* rest_end = rest_out;
+    std::size_t padded = 0;
+    for (; padded < rest; padded += kChunk) {
+      rest_end = SplitChunk<TVectors, kBreakSize>(rest_in + padded, rest_end, line_break_,
+                                                  group_break_, dollar_before_);
+    }
+    // The padding ends any run of "$"; the text's own last byte says whether one goes on.
+    dollar_before_ = (in[rest - 1] == '$') ? 1 : 0;
+    const auto made = static_cast<std::size_t>(rest_end - rest_out) - (padded - rest);
+    std::memcpy(out, rest_out, made);
+    return out + made;
+  }
+
+  bool InDollarRun() const { return dollar_before_ != 0; }
+
+ private:
+  // A "$" that starts a run at the first byte of the text has no byte before it to carry its
+  // line break: the break goes first.
+  SPLITTA_MARK_WALK_TARGET void PutFirstBreak(const char* in, const char* end, char*& out) {
+    if (!first_byte_due_ || in == end) return;
+    first_byte_due_ = false;
+    if (!BreaksBefore(*in, dollar_before_ != 0)) return;
+    out[0] = line_break_.first;
+    if (kBreakSize == 2) out[1] = line_break_.second;
+    out += kBreakSize;
+  }
+
+  const TLineBreak line_break_;
+  const TGroupBreak group_break_;
+  std::uint64_t dollar_before_;
+  bool first_byte_due_ = true;
+};
+
+template <typename TVectors, std::size_t kBreakSize>
+SPLITTA_MARK_WALK_TARGET char* SplitBytes(const char* in, const char* end, char* out,
+                                          TLineBreak line_break, bool& in_dollar_run) {
+  TSplitter<TVectors, kBreakSize> splitter(line_break, in_dollar_run);
+  out = splitter.SplitEnd(in, end, out);
+  in_dollar_run = splitter.InDollarRun();
+  return out;
+}
+
+template <typename TVectors>
+SPLITTA_MARK_WALK_TARGET char* Split(const char* in, const char* end, char* out,
+                                     TLineBreak line_break, bool& in_dollar_run) {
+  return line_break.size == 1 ? SplitBytes<TVectors, 1>(in, end, out, line_break, in_dollar_run)
+                              : SplitBytes<TVectors, 2>(in, end, out, line_break, in_dollar_run);
+}
+
+// Input bytes joined at a time into a local buffer that stays in the fastest cache, and split
+// from there before the next are joined.
+constexpr std::size_t kJoinPiece = std::size_t{16} << 10;
+
+// The bytes a piece leaves to the next, fewer than kChunkReach, are moved to the front of the
+// buffer, and the next piece is joined behind them.
+template <typename TVectors, std::size_t kBreakSize>
+SPLITTA_MARK_WALK_TARGET char* JoinAndSplitBytes(const char* in, const char* end, char* out,
+                                                 TLineBreak line_break, bool& in_dollar_run) {
+  TSplitter<TVectors, kBreakSize> splitter(line_break, in_dollar_run);
+  char joined[kChunkReach + kJoinPiece];
+  std::size_t left = 0;
+  while (in != end) {
+    const std::size_t piece = std::min(kJoinPiece, static_cast<std::size_t>(end - in));
+    const char* const joined_end = Join(in, in + piece, joined + left);
+    in += piece;
+    const char* const split_end = splitter.SplitChunks(joined, joined_end, out);
+    left = static_cast<std::size_t>(joined_end - split_end);
+    std::memmove(joined, split_end, left);
+  }
+  out = splitter.SplitEnd(joined, joined + left, out);
+  in_dollar_run = splitter.InDollarRun();
+  return out;
+}
+
+template <typename TVectors>
+SPLITTA_MARK_WALK_TARGET char* JoinAndSplit(const char* in, const char* end, char* out,
+                                            TLineBreak line_break, bool& in_dollar_run) {
+  return line_break.size == 1
+             ? JoinAndSplitBytes<TVectors, 1>(in, end, out, line_break, in_dollar_run)
+             : JoinAndSplitBytes<TVectors, 2>(in, end, out, line_break, in_dollar_run);
+}
+
+}  // namespace shuffle_walk
+}  // namespace
+}  // namespace splitta::conversion
