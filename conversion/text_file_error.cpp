@@ -87,11 +87,18 @@ std::string IoErrorText(std::uint16_t code) {
   return text;
 }
 
-TextFileError::TextFileError(std::uint16_t code, int system_error)
-    : std::runtime_error(IoErrorText(code)), code_(code), system_error_(system_error) {}
+TextFileError::TextFileError(std::uint16_t code, int system_error, std::source_location where)
+    : std::runtime_error(IoErrorText(code)),
+      diagnostics::TRaisePoint(where),
+      code_(code),
+      system_error_(system_error) {}
 
-void ThrowIoError(int errno_value) { throw TextFileError(IoErrorCodeOf(errno_value), errno_value); }
+void ThrowIoError(int errno_value, std::source_location where) {
+  throw TextFileError(IoErrorCodeOf(errno_value), errno_value, where);
+}
 
-void ThrowWriteError(int errno_value) { throw TextFileError(kDiskFull, errno_value); }
+void ThrowWriteError(int errno_value, std::source_location where) {
+  throw TextFileError(kDiskFull, errno_value, where);
+}
 
 }  // namespace splitta::conversion

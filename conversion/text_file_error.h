@@ -3,8 +3,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <source_location>
 #include <stdexcept>
 #include <string>
+
+#include "diagnostics/raise_point.h"
 
 namespace splitta::conversion {
 
@@ -16,11 +19,12 @@ std::string IoErrorText(std::uint16_t code);
 
 // The failure of a file step: its I/O error code and the message text of that code, which the
 // window shows, and the errno value the system reported, for front ends that speak the
-// system's language.
-class TextFileError : public std::runtime_error {
+// system's language. It keeps the calls that led to the place where it was raised.
+class TextFileError : public std::runtime_error, public diagnostics::TRaisePoint {
  public:
   // `system_error` is the errno value behind the failure, 0 when there is none.
-  explicit TextFileError(std::uint16_t code, int system_error = 0);
+  explicit TextFileError(std::uint16_t code, int system_error = 0,
+                         std::source_location where = std::source_location::current());
 
   std::uint16_t Code() const noexcept { return code_; }
   // The whole message the user sees; also what what() returns.
@@ -36,10 +40,12 @@ class TextFileError : public std::runtime_error {
 // while this one prepared its new content.
 inline constexpr int kFileChangedMeanwhile = ESTALE;
 
-// Throws the failure of a system call that reported `errno_value`.
-[[noreturn]] void ThrowIoError(int errno_value);
+// Throws the failure of a system call that reported `errno_value`, raised in the caller.
+[[noreturn]] void ThrowIoError(int errno_value,
+                               std::source_location where = std::source_location::current());
 // Throws the failure of writing the output, 101 ("Disk Full") whatever the cause, with the
-// errno value behind it (ENOSPC for a write that made no progress).
-[[noreturn]] void ThrowWriteError(int errno_value);
+// errno value behind it (ENOSPC for a write that made no progress), raised in the caller.
+[[noreturn]] void ThrowWriteError(int errno_value,
+                                  std::source_location where = std::source_location::current());
 
 }  // namespace splitta::conversion
