@@ -54,6 +54,9 @@ if(TARGET splitta-cli)
 endif()
 
 # The Debian package: `cpack -G DEB` in the build directory, or the `package` target.
+# CPack hands its variables on through a generated CMake file; verbatim, the quotes of the
+# description reach the package as written instead of splitting the text into a list.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME splitta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

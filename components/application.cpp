@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <source_location>
+#include <string>
 #include <utility>
 
 #include "components/back_trace.h"
+#include "diagnostics/raise_point.h"
 
 namespace splitta::components {
 
@@ -49,6 +52,34 @@ std::string FailureMessage(const std::exception_ptr& failure) {
   }
 }
 
+// Where a failure was raised, when it kept that.
+const diagnostics::TRaisePoint* RaisePointOf(const std::exception_ptr& failure) {
+  if (!failure) return nullptr;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const diagnostics::TRaisePoint& raise_point) {
+    // The object lives on in `failure`, which the caller holds.
+    return &raise_point;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The diagnostic of a failure: one line with its message and the function that raised it,
+// then the calls that led there; for a failure that kept none, the calls that led to the
+// place where it was caught.
+std::string Diagnostic(const std::exception_ptr& failure, const std::string& message) {
+  const diagnostics::TRaisePoint* raise_point = RaisePointOf(failure);
+  if (raise_point == nullptr) {
+    return "Unhandled failure: " + message + " (caught here; where it was raised is not known)\n" +
+           BackTrace();
+  }
+  const std::source_location& where = raise_point->RaisedIn();
+  return "Unhandled failure: " + message + ", raised in " + where.function_name() + " at " +
+         where.file_name() + ":" + std::to_string(where.line()) + "\n" +
+         DescribeFrames(raise_point->Frames());
+}
+
 // Whether an event waits in GDK's queue already (put there by gdk_event_put, for one). Asks
 // no one: the display connection is not read.
 bool QueuedEventWaiting() {
@@ -71,7 +102,18 @@ TApplication::~TApplication() {
   if (handler_installed_) SetCallbackFailureHandler(std::move(previous_handler_));
 }
 
+void TApplication::TakeToolkitOptions(int& argc, char**& argv) {
+  // The toolkit refuses to be told about the locale once it has read its options, and a
+  // toolkit started already (by a test program) has read them.
+  static bool taken = false;
+  if (taken || gdk_display_get_default() != nullptr) return;
+  gtk_disable_setlocale();
+  gtk_parse_args(&argc, &argv);
+  taken = true;
+}
+
 void TApplication::Initialize(int& argc, char**& argv) {
+  TakeToolkitOptions(argc, argv);
   gtk_init(&argc, &argv);
   if (!handler_installed_) {
     previous_handler_ = SetCallbackFailureHandler(
@@ -149,8 +191,7 @@ void TApplication::HandleException(std::exception_ptr failure) {
   if (error_dialog_open_) EndNow();
 
   const std::string message = FailureMessage(failure);
-  WriteLine("Unhandled failure: " + message);
-  WriteText(BackTrace());
+  WriteText(Diagnostic(failure, message));
   if (terminated_) {
     WriteLine("The program is ending, so the failure is not shown: " + message);
     return;

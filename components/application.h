@@ -25,8 +25,13 @@ class TApplication {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
+  // Takes the toolkit's own options (--display, --sync, ...) from the command line without
+  // opening the display, so that the program can read the rest first. Initialize does it too.
+  static void TakeToolkitOptions(int& argc, char**& argv);
+
   // Starts the toolkit with the command line (the toolkit removes the options it knows) and
-  // makes this object the handler of failures in GTK callbacks.
+  // makes this object the handler of failures in GTK callbacks. The toolkit keeps the locale
+  // that the program has chosen (conversion::UseUserLocale) instead of setting its own.
   void Initialize(int& argc, char**& argv);
 
   // Makes `icons` the default icon list of every window that has no icon of its own.

@@ -105,6 +105,19 @@ std::string DescribeFrame(Dwfl* dwfl, std::uintptr_t return_address,
 
 }  // namespace
 
+std::string DescribeFrames(std::span<void* const> frames) {
+  const TDwflPtr dwfl = ReportOwnModules();
+  std::string text;
+  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+    std::uintptr_t function_start = 0;
+    text +=
+        "#" + std::to_string(frame) + " " +
+        DescribeFrame(dwfl.get(), reinterpret_cast<std::uintptr_t>(frames[frame]), function_start) +
+        "\n";
+  }
+  return text;
+}
+
 std::string BackTrace() {
   constexpr int kMaxFrames = 64;
   std::array<void*, kMaxFrames> frames{};

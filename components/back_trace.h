@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <span>
 #include <string>
 
 // The call stack of the running thread as text for a bug report.
@@ -20,5 +21,9 @@ namespace splitta::components {
 // turns into a name where debugging information for the module can be had. The frame of
 // BackTrace itself is left out.
 std::string BackTrace();
+
+// The same lines for return addresses captured elsewhere (diagnostics::TRaisePoint), from #0
+// for the first of them.
+std::string DescribeFrames(std::span<void* const> frames);
 
 }  // namespace splitta::components

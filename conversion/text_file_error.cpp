@@ -87,31 +87,47 @@ std::string IoErrorText(std::uint16_t code) {
   return text;
 }
 
-TextFileError::TextFileError(std::uint16_t code, int system_error)
-    : std::runtime_error(IoErrorText(code)), code_(code), system_error_(system_error) {}
+TextFileError::TextFileError(std::uint16_t code, int system_error, std::source_location where)
+    : std::runtime_error(IoErrorText(code)),
+      diagnostics::TRaisePoint(where),
+      code_(code),
+      system_error_(system_error) {}
+
+TextFileError::TextFileError(std::uint16_t code, int system_error,
+                             const diagnostics::TRaisePoint& raised)
+    : std::runtime_error(IoErrorText(code)),
+      diagnostics::TRaisePoint(raised),
+      code_(code),
+      system_error_(system_error) {}
 
 TextFileError TextFileErrorOf(const files::TFileError& error) {
   constexpr std::uint16_t kAccessDenied = 5;
+  const auto told_as = [&](std::uint16_t code) {
+    return TextFileError(code, error.SystemError(), error);
+  };
   switch (error.Problem()) {
     case files::TFileProblem::kChangedMeanwhile:
     case files::TFileProblem::kLockedByAnotherProgram:
     case files::TFileProblem::kPrivilegesNotRestorable:
-      return TextFileError(kAccessDenied, error.SystemError());
+      return told_as(kAccessDenied);
     case files::TFileProblem::kReadBackDiffers:
     case files::TFileProblem::kNoRoomForCopyOnWrite:
     case files::TFileProblem::kDamagedPartWay:
     case files::TFileProblem::kDirectoryNotFlushed:
-      return TextFileError(kDiskFull, error.SystemError());
+      return told_as(kDiskFull);
     case files::TFileProblem::kSystemError:
       break;
   }
-  if (error.Step() == files::TFileStep::kWrite)
-    return TextFileError(kDiskFull, error.SystemError());
-  return TextFileError(IoErrorCodeOf(error.SystemError()), error.SystemError());
+  if (error.Step() == files::TFileStep::kWrite) return told_as(kDiskFull);
+  return told_as(IoErrorCodeOf(error.SystemError()));
 }
 
-void ThrowIoError(int errno_value) { throw TextFileError(IoErrorCodeOf(errno_value), errno_value); }
+void ThrowIoError(int errno_value, std::source_location where) {
+  throw TextFileError(IoErrorCodeOf(errno_value), errno_value, where);
+}
 
-void ThrowWriteError(int errno_value) { throw TextFileError(kDiskFull, errno_value); }
+void ThrowWriteError(int errno_value, std::source_location where) {
+  throw TextFileError(kDiskFull, errno_value, where);
+}
 
 }  // namespace splitta::conversion

@@ -31,19 +31,22 @@ std::string Describe(TFileProblem problem, int system_error) {
 
 }  // namespace
 
-TFileError::TFileError(TFileStep step, TFileProblem problem, int system_error, std::string subject)
+TFileError::TFileError(TFileStep step, TFileProblem problem, int system_error, std::string subject,
+                       std::source_location where)
     : std::runtime_error(Describe(problem, system_error)),
+      diagnostics::TRaisePoint(where),
       step_(step),
       problem_(problem),
       system_error_(system_error),
       subject_(std::move(subject)) {}
 
-void ThrowSystemError(TFileStep step, int errno_value) {
-  throw TFileError(step, TFileProblem::kSystemError, errno_value);
+void ThrowSystemError(TFileStep step, int errno_value, std::source_location where) {
+  throw TFileError(step, TFileProblem::kSystemError, errno_value, {}, where);
 }
 
-void ThrowProblem(TFileStep step, TFileProblem problem, int errno_value) {
-  throw TFileError(step, problem, errno_value);
+void ThrowProblem(TFileStep step, TFileProblem problem, int errno_value,
+                  std::source_location where) {
+  throw TFileError(step, problem, errno_value, {}, where);
 }
 
 }  // namespace splitta::files

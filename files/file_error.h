@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <source_location>
 #include <stdexcept>
 #include <string>
+
+#include "diagnostics/raise_point.h"
 
 namespace splitta::files {
 
@@ -23,10 +26,12 @@ enum class TFileProblem {
 };
 
 // The failure of a file step of this library: the step, the problem and the errno behind it
-// (0 where there is none). The front ends word it in their own terms.
-class TFileError : public std::runtime_error {
+// (0 where there is none). The front ends word it in their own terms. It keeps the calls that
+// led to the place where it was raised.
+class TFileError : public std::runtime_error, public diagnostics::TRaisePoint {
  public:
-  TFileError(TFileStep step, TFileProblem problem, int system_error, std::string subject = {});
+  TFileError(TFileStep step, TFileProblem problem, int system_error, std::string subject = {},
+             std::source_location where = std::source_location::current());
 
   TFileStep Step() const noexcept { return step_; }
   TFileProblem Problem() const noexcept { return problem_; }
@@ -41,9 +46,12 @@ class TFileError : public std::runtime_error {
   std::string subject_;
 };
 
-// Throw the failure of a system call that reported `errno_value` in the given step.
-[[noreturn]] void ThrowSystemError(TFileStep step, int errno_value);
+// Throw the failure of a system call that reported `errno_value` in the given step, raised in
+// the caller.
+[[noreturn]] void ThrowSystemError(TFileStep step, int errno_value,
+                                   std::source_location where = std::source_location::current());
 // Throw a failure for a problem of our own, with the errno behind it if any.
-[[noreturn]] void ThrowProblem(TFileStep step, TFileProblem problem, int errno_value = 0);
+[[noreturn]] void ThrowProblem(TFileStep step, TFileProblem problem, int errno_value = 0,
+                               std::source_location where = std::source_location::current());
 
 }  // namespace splitta::files

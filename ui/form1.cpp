@@ -14,6 +14,7 @@ TForm1::TForm1(std::string_view design_text) try {
   components::LoadDesign(*this, design_text, PublishedHandlers());
   FindControls();
   SetUpKeyboardPath();
+  SetUpFileBrowsing();
   DoCreate();
 } catch (...) {
   Form1 = nullptr;
@@ -55,6 +56,17 @@ void TForm1::SetUpKeyboardPath() {
   // Enter in the last field is a click on convert: the same handler with the same guard
   // against a second run, also when pressed while a run handles events.
   Edit2->SetOnActivate([this](components::TComponent* /*sender*/) { Button1->Click(); });
+}
+
+void TForm1::SetUpFileBrowsing() {
+  // The chooser is a way to fill the fields, not a part of the design: the window keeps its
+  // controls, and only the tooltips and screen readers tell of it.
+  Edit1->EnableFileBrowsing(components::TFileChooserMode::kOpen, "Input file",
+                            "The file to convert. Ctrl+O chooses it in a file chooser.");
+  // Whether an existing output may be replaced is not the chooser's question: the convert
+  // command replaces it safely.
+  Edit2->EnableFileBrowsing(components::TFileChooserMode::kSave, "Output file",
+                            "The file to write. Ctrl+O chooses it in a file chooser.");
 }
 
 void TForm1::FormCreate(components::TComponent* /*sender*/) { ElapsedSeconds = 0; }

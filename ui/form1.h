@@ -21,7 +21,7 @@ namespace splitta::ui {
 // The main window: two path fields, the line-break choice, the convert and "?" buttons, the
 // progress bar and the run-time label, all built from the window's design. The keyboard
 // starts in the input field, and Enter leads from there to the output field and on to
-// convert.
+// convert. Ctrl+O in either field chooses its file in a file chooser.
 class TForm1 : public components::TForm {
  public:
   // Builds the window from its design text; the window stays hidden. Form1 points to the
@@ -64,6 +64,7 @@ class TForm1 : public components::TForm {
   components::THandlerTable PublishedHandlers();
   void FindControls();
   void SetUpKeyboardPath();
+  void SetUpFileBrowsing();
 };
 
 // State of the window module, one copy for the program.

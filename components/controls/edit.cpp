@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/controls/edit.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include "components/callback_guard.h"
 #include "components/controls/dropped_path.h"
 
@@ -25,6 +27,34 @@ TEdit::TEdit() : TControl(gtk_entry_new(), true) {
   gtk_target_list_unref(targets);
   g_signal_connect(Widget(), "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
   g_signal_connect(Widget(), "activate", G_CALLBACK(OnActivated), this);
+  g_signal_connect(Widget(), "key-press-event", G_CALLBACK(OnKeyPressed), this);
+}
+
+void TEdit::EnableFileBrowsing(TFileChooserMode mode, std::string title, std::string_view hint) {
+  browse_mode_ = mode;
+  browse_title_ = std::move(title);
+  gtk_widget_set_tooltip_text(Widget(), std::string(hint).c_str());
+  SetAccessibleDescription(hint);
+}
+
+void TEdit::BrowseForFile() {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(Widget());
+  GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  const std::optional<std::string> chosen =
+      ChooseFile(parent, browse_mode_.value_or(TFileChooserMode::kOpen), browse_title_, Text());
+  if (chosen) SetText(*chosen);
+  // The chooser took the focus; typing goes on in the field.
+  SetFocus();
+}
+
+gboolean TEdit::OnKeyPressed(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) noexcept {
+  auto* edit = static_cast<TEdit*>(self);
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool control_o =
+      (event->keyval == GDK_KEY_o || event->keyval == GDK_KEY_O) && modifiers == GDK_CONTROL_MASK;
+  if (!control_o || !edit->browse_mode_ || !gtk_widget_is_sensitive(edit->Widget())) return FALSE;
+  GuardCallback([edit] { edit->BrowseForFile(); });
+  return TRUE;
 }
 
 void TEdit::OnActivated(GtkEntry* /*entry*/, gpointer self) noexcept {

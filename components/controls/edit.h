@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "components/controls/control.h"
+#include "components/file_chooser.h"
 
 namespace splitta::components {
 
 // A single-line text field: editable, no length limit, text shown as typed. Property: Text.
 // A file dropped from a file manager fills the field with the file's local path; dropped
-// text is inserted where it lands, as GTK does. Enter in the field runs OnActivate.
+// text is inserted where it lands, as GTK does. Enter in the field runs OnActivate. A field
+// that holds a path can let Ctrl+O choose the file in the toolkit's file chooser.
 class TEdit : public TControl {
  public:
   TEdit();
@@ -29,13 +33,23 @@ class TEdit : public TControl {
   // Runs when the user presses Enter (Return or the keypad's Enter) in the field.
   void SetOnActivate(TNotifyEvent handler) { on_activate_ = std::move(handler); }
 
+  // Lets Ctrl+O in the field open the file chooser titled `title`, starting at the field's
+  // path; the file chosen fills the field, and Cancel or Escape leave it as it was. `hint`
+  // tells the user so: it becomes the field's tooltip and its accessible description.
+  void EnableFileBrowsing(TFileChooserMode mode, std::string title, std::string_view hint);
+  // Opens the chooser as Ctrl+O does; whether it is enabled is not asked.
+  void BrowseForFile();
+
  private:
   static void OnActivated(GtkEntry* entry, gpointer self) noexcept;
+  static gboolean OnKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer self) noexcept;
   static void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                                  GtkSelectionData* selection, guint info, guint time,
                                  gpointer self) noexcept;
 
   TNotifyEvent on_activate_;
+  std::optional<TFileChooserMode> browse_mode_;
+  std::string browse_title_;
 };
 
 }  // namespace splitta::components

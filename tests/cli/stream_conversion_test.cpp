@@ -173,7 +173,7 @@ TEST(StreamConversionTest, OnOneProcessorTheCallingThreadDoesAllTheWork) {
     CPU_SET(static_cast<std::size_t>(cpu), &one);
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     const std::thread::id caller = std::this_thread::get_id();
-    const conversion::TFileDescriptor fd = MemoryInput(input);
+    const files::TFileDescriptor fd = MemoryInput(input);
     std::string output;
     std::size_t writes_elsewhere = 0;
     ConvertStream(fd.Get(), lesWindows, 64, [&](std::string_view block) {

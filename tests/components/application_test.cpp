@@ -196,10 +196,12 @@ TEST_F(ApplicationTest, FailureInAHandlerIsReportedOnStdoutAndInTheDialogThenThe
 
   EXPECT_EQ(dialog_messages_, std::vector<std::string>{"File not found"});
   EXPECT_TRUE(after_failure_ran);
-  const auto line = out.find("File not found\n");
-  ASSERT_NE(line, std::string::npos) << out;
-  // The back trace follows the line and names our functions that passed the failure on.
-  const std::string trace = out.substr(line + std::string("File not found\n").size());
+  // A failure that kept no trace of where it was raised is traced where it was caught: the
+  // back trace follows the line and names our functions that passed the failure on.
+  const std::string line = "Unhandled failure: File not found (caught here; ";
+  const auto begin = out.find(line);
+  ASSERT_NE(begin, std::string::npos) << out;
+  const std::string trace = out.substr(out.find('\n', begin) + 1);
   EXPECT_TRUE(trace.starts_with("#0 ")) << out;
   for (const char* function : {"splitta::components::HandleCallbackFailure(std::__exception_ptr::"
                                "exception_ptr)+0x",

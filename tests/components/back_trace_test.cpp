@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <source_location>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "diagnostics/raise_point.h"
 
 // Callers with names of their own (external linkage, so the test program exports them) and
 // without (internal linkage). Neither may be inlined or end in a tail call, or its frame would
@@ -21,6 +25,21 @@ namespace splitta::components::back_trace_probe {
     TraceFromNamedFunction(depth - 1, trace);
   } else {
     trace = BackTrace();
+  }
+  asm volatile("" ::: "memory");
+}
+
+// A failure that keeps where it was raised, as the engine's failures do.
+struct TProbeFailure : std::runtime_error, diagnostics::TRaisePoint {
+  explicit TProbeFailure(std::source_location where = std::source_location::current())
+      : std::runtime_error("probe"), diagnostics::TRaisePoint(where) {}
+};
+
+[[gnu::noinline]] void RaiseFromNamedFunction(int depth) {
+  if (depth > 0) {
+    RaiseFromNamedFunction(depth - 1);
+  } else {
+    throw TProbeFailure();
   }
   asm volatile("" ::: "memory");
 }
@@ -94,6 +113,40 @@ TEST(BackTraceTest, NamesFunctionsTheProgramDoesNotExportWithTheirSourceLine) {
   EXPECT_GE(std::stoi(*source_line), kUnexportedFirstLine) << line;
   EXPECT_LE(std::stoi(*source_line), kUnexportedLastLine) << line;
   EXPECT_TRUE(line.ends_with("components_tests")) << line;
+}
+
+// The calls that raised a failure are gone from the stack once it is caught: the failure
+// itself must have kept them, and the raising function's name.
+TEST(BackTraceTest, FailureKeepsTheCallsThatRaisedIt) {
+  try {
+    back_trace_probe::RaiseFromNamedFunction(2);
+    FAIL() << "the probe raises";
+  } catch (const back_trace_probe::TProbeFailure& failure) {
+    EXPECT_NE(std::string(failure.RaisedIn().function_name()).find("RaiseFromNamedFunction(int)"),
+              std::string::npos)
+        << failure.RaisedIn().function_name();
+    const std::vector<std::string> lines = Lines(DescribeFrames(failure.Frames()));
+    ASSERT_GE(lines.size(), 4u);
+    // The capture itself is left out: the trace starts in the failure's constructor, which the
+    // compiler may have put into the raising function.
+    EXPECT_EQ(lines[0].find("TRaisePoint"), std::string::npos) << lines[0];
+    std::vector<std::size_t> raising;
+    for (std::size_t frame = 0; frame < lines.size(); ++frame) {
+      EXPECT_TRUE(lines[frame].starts_with("#" + std::to_string(frame) + " ")) << lines[frame];
+      // The part of a function that only raises may be compiled apart, as "[clone .cold]".
+      if (lines[frame].find(
+              " splitta::components::back_trace_probe::RaiseFromNamedFunction(int)") !=
+          std::string::npos) {
+        raising.push_back(frame);
+      }
+    }
+    // All three calls, innermost first, one after the other, from the first or second frame.
+    ASSERT_EQ(raising.size(), 3u) << DescribeFrames(failure.Frames());
+    EXPECT_LE(raising[0], 1u);
+    EXPECT_EQ(raising[2], raising[0] + 2);
+    EXPECT_NE(lines[raising[2] + 1].find("FailureKeepsTheCallsThatRaisedIt"), std::string::npos)
+        << lines[raising[2] + 1];
+  }
 }
 
 TEST(BackTraceTest, FrameWithoutANameGivesTheOffsetInItsModule) {

@@ -70,7 +70,7 @@ def _write_png(path, width, height, bgrx):
 class SplittaWindow:
     """One running splitta process and its window."""
 
-    def __init__(self, executable, cwd=None):
+    def __init__(self, executable, cwd=None, arguments=()):
         env = dict(os.environ, GTK_MODULES="gail:atk-bridge")
         env.pop("NO_AT_BRIDGE", None)
         # What the program prints (diagnostics on a failure) goes to a file, never to a pipe
@@ -81,7 +81,8 @@ class SplittaWindow:
         # good; such a start is repeated once.
         for attempt in range(2):
             self.process = subprocess.Popen(
-                [executable], cwd=cwd, env=env, stdout=self.output, stderr=subprocess.STDOUT)
+                [executable, *arguments], cwd=cwd, env=env, stdout=self.output,
+                stderr=subprocess.STDOUT)
             try:
                 self.app = wait_for(self._find_app, 40, "splitta on the accessibility bus")
                 break
@@ -114,11 +115,7 @@ class SplittaWindow:
         return None
 
     def _find_x_window(self):
-        found = subprocess.run(
-            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-             "--name", "^splitta$"], capture_output=True, text=True)
-        ids = found.stdout.split()
-        return ids[0] if ids else None
+        return self._find_x_window_titled("splitta")
 
     def control(self, role, name=None, index=0):
         """The index-th control of the main window with this role (and accessible name)."""
@@ -181,10 +178,29 @@ class SplittaWindow:
     def press(self, *keys):
         _xdotool("key", *keys)
 
-    def focus_window(self):
-        """Gives the main window the keyboard, as a window manager does for a new window."""
-        subprocess.run(["timeout", "30", "xdotool", "windowfocus", "--sync", str(self.window_id)],
+    def focus_window(self, title=None):
+        """Gives the main window (or the program's window with this title) the keyboard, as a
+        window manager does for a new window."""
+        window_id = self.window_id if title is None else wait_for(
+            lambda: self._find_x_window_titled(title), 30, f"the window {title!r}")
+        subprocess.run(["timeout", "30", "xdotool", "windowfocus", "--sync", str(window_id)],
                        check=True)
+
+    def _find_x_window_titled(self, title):
+        found = subprocess.run(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+             "--name", f"^{title}$"], capture_output=True, text=True)
+        ids = found.stdout.split()
+        return ids[0] if ids else None
+
+    def window_class(self):
+        """The main window's WM_CLASS: its instance name and its class name."""
+        connection = xdisplay.Display()
+        try:
+            window = connection.create_resource_object("window", self.window_id)
+            return window.get_wm_class()
+        finally:
+            connection.close()
 
     @staticmethod
     def type_text(text):

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end tests: the real splitta executable, driven through its window."""
+import configparser
 import os
 import re
+import subprocess
 import tempfile
 import unittest
 
@@ -11,6 +13,9 @@ from splitta_window import SplittaWindow, wait_for, _walk
 
 EXECUTABLE = os.environ["SPLITTA_EXECUTABLE"]
 ARTEFACTS = os.environ["SPLITTA_ARTEFACTS"]
+
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                             "resources", "io.github.splitta.desktop")
 
 BREAKS = {"Linux": b"\n", "Windows": b"\r\n", "MacOS": b"\r"}
 
@@ -105,12 +110,20 @@ class ConvertTest(WindowTest):
         self.assertEqual(self.window.wait_exit(), 0)
         self.assertFalse(os.path.exists(self.path("out.txt")))
         printed = self.window.printed()
-        self.assertIn("File not found", printed, "the diagnostic line")
-        # The back trace names the program's own functions, demangled, with their source
-        # lines, one frame a line: here the click handler that the failure ended.
+        # The diagnostic line names the function that raised the failure.
         self.assertRegex(printed, re.compile(
-            r"^#\d+ splitta::components::TButton::OnClicked\(_GtkButton\*, void\*\)"
-            r".*\+0x[0-9a-f]+ at \S+\.(cpp|h):\d+ in /\S+/splitta$", re.MULTILINE))
+            r"^Unhandled failure: File not found, raised in .*"
+            r"splitta::conversion::ReadJoinedText\(.*\) at \S+/text_file\.cpp:\d+$",
+            re.MULTILINE))
+        # The back trace is that of the place where it was raised: the program's own functions,
+        # demangled, with their source lines, one frame a line, from the read through the
+        # convert command to the click handler that the failure ended.
+        for function in (r"splitta::conversion::ReadJoinedText(\[abi:cxx11\])?\(",
+                         r"splitta::ui::TForm1::Button1Click\(",
+                         r"splitta::components::TButton::OnClicked\(_GtkButton\*, void\*\)"):
+            self.assertRegex(printed, re.compile(
+                r"^#\d+ " + function + r".*\+0x[0-9a-f]+ at \S+\.(cpp|h):\d+ in /\S+/splitta$",
+                re.MULTILINE))
 
     def test_escape_in_the_error_dialog_ends_the_program_with_status_0(self):
         box = self.convert(self.path("missing.txt"), self.path("out.txt"))
@@ -182,6 +195,103 @@ class KeyboardTest(WindowTest):
         with open(self.path("by-click.txt"), "rb") as f:
             self.assertEqual(f.read(), by_keys)
         self.close_and_expect_exit_0()
+
+
+class StartWithAFileTest(unittest.TestCase):
+    """"Open With" from a file manager, and choosing the output in the file chooser, by keys."""
+
+    def test_opened_with_a_file_then_chosen_output_converts_by_keyboard(self):
+        work = tempfile.mkdtemp()
+        source = os.path.join(work, "my notes.txt")
+        target = os.path.join(work, "split notes.txt")
+        with open(source, "wb") as f:
+            f.write(SAMPLE)
+        w = SplittaWindow(EXECUTABLE, cwd=work, arguments=[source])
+        self.addCleanup(w.kill)
+
+        # The file in "Input file", everything else as designed.
+        source_field, target_field = w.control("text", index=0), w.control("text", index=1)
+        text_of = lambda field: field.queryText().getText(0, -1)  # noqa: E731
+        self.assertEqual(text_of(source_field), source)
+        self.assertEqual(text_of(target_field), "")
+        self.assertTrue(w.control("radio button", "Linux").getState().contains(
+            pyatspi.STATE_CHECKED))
+        # The desktop's launcher finds the window by its class.
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.read(DESKTOP_ENTRY)
+        self.assertEqual(w.window_class()[1], entry["Desktop Entry"]["StartupWMClass"])
+        for field in (source_field, target_field):
+            self.assertIn("Ctrl+O chooses it in a file chooser", field.description)
+
+        # Ctrl+O, then Escape: the chooser goes, and the field keeps its path.
+        w.focus_window()
+        wait_for(lambda: focused(source_field), 30, "the input field to have the focus")
+        w.press("ctrl+o")
+        chooser = w.wait_dialog()
+        self.assertEqual(chooser.name, "Input file")
+        w.focus_window("Input file")
+        w.press("Escape")
+        wait_for(lambda: not w.dialogs(), 30, "Escape to close the chooser")
+        self.assertEqual(text_of(source_field), source)
+
+        # Ctrl+O in the output field, a path typed into the chooser and Enter fill the field.
+        w.focus_window()
+        wait_for(lambda: focused(source_field), 30, "the focus back in the input field")
+        w.press("Return")
+        wait_for(lambda: focused(target_field), 30, "Enter to move on to the output field")
+        w.press("ctrl+o")
+        chooser = w.wait_dialog()
+        self.assertEqual(chooser.name, "Output file")
+        w.focus_window("Output file")
+        w.type_text(target)
+        w.press("Return")
+        wait_for(lambda: not w.dialogs(), 30, "Enter to close the chooser")
+        wait_for(lambda: text_of(target_field) == target, 30, "the chosen path in the field")
+        self.assertEqual(sorted(os.listdir(work)), ["my notes.txt"], "choosing wrote nothing")
+
+        # Enter converts, to the reference bytes.
+        w.focus_window()
+        wait_for(lambda: focused(target_field), 30, "the focus back in the output field")
+        w.press("Return")
+        box = w.wait_dialog(timeout=120)
+        self.assertEqual(SplittaWindow.dialog_text(box), "Done!")
+        w.press("Return")
+        wait_for(lambda: not w.dialogs(), 30, "Enter to close the box")
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), expected_output(SAMPLE, b"\n"))
+        self.assertEqual(w.close_and_wait_exit(), 0)
+
+
+class CommandLineTest(unittest.TestCase):
+    """What the window program answers without opening a window, so without a display."""
+
+    def run_without_display(self, *arguments):
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        return subprocess.run([EXECUTABLE, *arguments], env=env, capture_output=True,
+                              text=True, timeout=60)
+
+    def test_help_and_version_print_to_standard_output_and_exit_0(self):
+        for arguments, pattern in (
+                (["--version"], r"splitta \d+\.\d+\.\d+\nkernel: \w+\nCopyright "),
+                (["--help"], r"Usage: splitta \[FILE\]\n"),
+                # Help wins wherever it stands, and the toolkit's options are no mistakes.
+                (["--display=:99", "notes.txt", "--help"], r"Usage: splitta \[FILE\]\n")):
+            with self.subTest(arguments=arguments):
+                run = self.run_without_display(*arguments)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertRegex(run.stdout, "^" + pattern)
+                self.assertEqual(run.stderr, "")
+
+    def test_mistakes_are_told_on_standard_error_with_status_2(self):
+        for arguments, message in (
+                (["--bogus"], "unrecognized option '--bogus'"),
+                (["a.txt", "b.txt"], "only one file can be opened, not also 'b.txt'")):
+            with self.subTest(arguments=arguments):
+                run = self.run_without_display(*arguments)
+                self.assertEqual(run.returncode, 2)
+                self.assertEqual(run.stdout, "")
+                self.assertEqual(run.stderr, f"splitta: {message}\nTry 'splitta --help'.\n")
 
 
 class ScreenReaderTest(WindowTest):
