@@ -159,8 +159,7 @@ class TStreamWorkers {
   bool AwaitInput() {
     if (input_is_regular_) return !reading_over_;
     pollfd waits[] = {{input_fd_, POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
-    while (::poll(waits, 2, -1) < 0 && errno == EINTR) {
-    }
+    files::PollRepeating(waits, 2, -1);
     return waits[1].revents == 0 && !reading_over_;
   }
 
