@@ -18,6 +18,7 @@
 #include "tests/files/file_outcome.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
+#include "tests/support/test_cases.h"
 
 namespace splitta::files {
 namespace {
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, UnwatchedChangeTest,
                          ::testing::Values(TChangeCase{"Append", Append, kOld + "more\n"},
                                            TChangeCase{"EditorsSave", SaveOver,
                                                        "saved by an editor\n"}),
-                         [](const auto& change) { return std::string(change.param.name); });
+                         splitta::testing::CaseName<TChangeCase>);
 
 // Whether the temporary file is nameless or has a hidden name until it is published.
 class NewFileMadeMeanwhileTest : public ::testing::TestWithParam<bool> {

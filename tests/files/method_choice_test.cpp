@@ -24,6 +24,7 @@
 #include "files/system_calls.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_cases.h"
 
 namespace splitta::files {
 namespace {
@@ -266,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Reason::kCannotGiveAway},
         TEdgeCase{"PrivilegedAttribute", PrivilegedAttribute, true, Method::kRewriteInPlace,
                   Reason::kCannotCarryAttributes}),
-    [](const auto& edge) { return std::string(edge.param.name); });
+    splitta::testing::CaseName<TEdgeCase>);
 
 }  // namespace
 }  // namespace splitta::files

@@ -17,6 +17,7 @@
 #include "tests/files/file_outcome.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
+#include "tests/support/test_cases.h"
 
 namespace splitta::files {
 namespace {
@@ -119,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(Failures, TransientFailureTest,
                                            TTransientCase{"NoSpaceNamed", ENOSPC, true},
                                            TTransientCase{"NoDescriptorUnnamed", EMFILE, false},
                                            TTransientCase{"NoDescriptorNamed", EMFILE, true}),
-                         [](const auto& transient) { return std::string(transient.param.name); });
+                         splitta::testing::CaseName<TTransientCase>);
 
 INSTANTIATE_TEST_SUITE_P(Failures, WaitingBatchTest,
                          ::testing::Values(TTransientCase{"NoSpace", ENOSPC, false},
                                            TTransientCase{"NoDescriptor", EMFILE, false}),
-                         [](const auto& transient) { return std::string(transient.param.name); });
+                         splitta::testing::CaseName<TTransientCase>);
 
 }  // namespace
 }  // namespace splitta::files
