@@ -18,13 +18,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/output_file.h"
 #include "files/system_calls.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/test_cases.h"
+#include "tests/support/system_call_faults.h"
 
 namespace splitta::files {
 namespace {
@@ -34,6 +35,7 @@ using splitta::testing::ListDirectory;
 using splitta::testing::ReadFileBytes;
 using splitta::testing::RunInChild;
 using splitta::testing::TChildSetup;
+using splitta::testing::TInjectedFaults;
 using splitta::testing::TScratchDir;
 using splitta::testing::WriteFileBytes;
 using Method = TOutputFile::TMethod;
@@ -218,13 +220,20 @@ void PrivilegedAttribute(const TScratchDir& dir, TScene& scene) {
   }
 }
 
-class MethodChoiceTest : public ::testing::TestWithParam<TEdgeCase> {
+// Each edge with nameless temporary files, and with named ones as on file systems that cannot
+// make nameless files: a name made on the way must be gone again.
+class MethodChoiceTest : public ::testing::TestWithParam<std::tuple<TEdgeCase, bool>> {
  protected:
   TScratchDir dir_;
 };
 
+std::string EdgeName(const ::testing::TestParamInfo<MethodChoiceTest::ParamType>& info) {
+  return std::string(std::get<0>(info.param).name) +
+         (std::get<1>(info.param) ? "Named" : "Unnamed");
+}
+
 TEST_P(MethodChoiceTest, TakesItsEdgeAndPutsTheContentInPlace) {
-  const TEdgeCase& edge = GetParam();
+  const auto& [edge, named_temporaries] = GetParam();
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to set the scene up";
   TScene scene;
   edge.make(dir_, scene);
@@ -234,6 +243,8 @@ TEST_P(MethodChoiceTest, TakesItsEdgeAndPutsTheContentInPlace) {
   setup.drop_to_nobody = edge.as_nobody;
   const auto outcome = RunInChild(
       [&] {
+        TInjectedFaults faults;
+        if (named_temporaries) faults.RefuseUnnamedFiles();
         TOutputFile output(scene.path);
         const std::string taken =
             MethodName(output.Method()) + ", " + ReasonName(output.RewriteReason());
@@ -251,23 +262,27 @@ TEST_P(MethodChoiceTest, TakesItsEdgeAndPutsTheContentInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, MethodChoiceTest,
-    ::testing::Values(
-        TEdgeCase{"Fifo", Fifo, false, Method::kDirect, Reason::kNone},
-        TEdgeCase{"Missing", Missing, false, Method::kNewFile, Reason::kNone},
-        TEdgeCase{"Existing", Existing, false, Method::kReplacement, Reason::kNone},
-        TEdgeCase{"StrangersFileAsRoot", StrangersFile, false, Method::kReplacement, Reason::kNone},
-        TEdgeCase{"MountPoint", MountedOver, false, Method::kRewriteInPlace, Reason::kMountPoint},
-        TEdgeCase{"AppendOnlyDirectory", AppendOnlyDirectory, false, Method::kRewriteInPlace,
-                  Reason::kDirectoryKeepsNames},
-        TEdgeCase{"StickyDirectory", StickyDirectory, true, Method::kRewriteInPlace,
-                  Reason::kStickyDirectory},
-        TEdgeCase{"ClosedDirectory", ClosedDirectory, true, Method::kRewriteInPlace,
-                  Reason::kCannotCreateNames},
-        TEdgeCase{"StrangersFile", StrangersFile, true, Method::kRewriteInPlace,
-                  Reason::kCannotGiveAway},
-        TEdgeCase{"PrivilegedAttribute", PrivilegedAttribute, true, Method::kRewriteInPlace,
-                  Reason::kCannotCarryAttributes}),
-    splitta::testing::CaseName<TEdgeCase>);
+    ::testing::Combine(
+        ::testing::Values(TEdgeCase{"Fifo", Fifo, false, Method::kDirect, Reason::kNone},
+                          TEdgeCase{"Missing", Missing, false, Method::kNewFile, Reason::kNone},
+                          TEdgeCase{"Existing", Existing, false, Method::kReplacement,
+                                    Reason::kNone},
+                          TEdgeCase{"StrangersFileAsRoot", StrangersFile, false,
+                                    Method::kReplacement, Reason::kNone},
+                          TEdgeCase{"MountPoint", MountedOver, false, Method::kRewriteInPlace,
+                                    Reason::kMountPoint},
+                          TEdgeCase{"AppendOnlyDirectory", AppendOnlyDirectory, false,
+                                    Method::kRewriteInPlace, Reason::kDirectoryKeepsNames},
+                          TEdgeCase{"StickyDirectory", StickyDirectory, true,
+                                    Method::kRewriteInPlace, Reason::kStickyDirectory},
+                          TEdgeCase{"ClosedDirectory", ClosedDirectory, true,
+                                    Method::kRewriteInPlace, Reason::kCannotCreateNames},
+                          TEdgeCase{"StrangersFile", StrangersFile, true, Method::kRewriteInPlace,
+                                    Reason::kCannotGiveAway},
+                          TEdgeCase{"PrivilegedAttribute", PrivilegedAttribute, true,
+                                    Method::kRewriteInPlace, Reason::kCannotCarryAttributes}),
+        ::testing::Bool()),
+    EdgeName);
 
 }  // namespace
 }  // namespace splitta::files
