@@ -15,17 +15,21 @@
 #include "files/output_file.h"
 #include "files/replacement_batch.h"
 #include "tests/files/file_outcome.h"
+#include "tests/support/byte_diff.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/test_cases.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace splitta::files {
 namespace {
 
 using splitta::testing::ListDirectory;
 using splitta::testing::ReadFileBytes;
+using splitta::testing::SameBytes;
 using splitta::testing::TInjectedFaults;
 using splitta::testing::TScratchDir;
+using splitta::testing::TTmpfsMount;
 using splitta::testing::WriteFileBytes;
 using Names = std::vector<std::string>;
 
@@ -113,6 +117,43 @@ TEST_P(WaitingBatchTest, FailsWhenTheSecondTryFailsToo) {
   EXPECT_EQ(ReadFileBytes(first_), kNew) << "the waiting file is put in place all the same";
   EXPECT_EQ(ReadFileBytes(second_), kOld);
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"first.txt", "second.txt"}));
+}
+
+// The disk fills up while the new file is written: publishing the waiting batch frees the
+// blocks of the files it replaces, and what did not fit is written once more.
+TEST(FullDiskTest, WritingTheNewFilePublishesTheBatchAndWritesOnceMore) {
+  constexpr std::size_t kKiB = 1024;
+  TScratchDir dir;
+  const TTmpfsMount small(dir / "small", 256 * kKiB);
+  if (!small.Mounted()) GTEST_SKIP() << small.Why();
+  const std::string first = dir / "small/first.txt";
+  const std::string second = dir / "small/second.txt";
+  WriteFileBytes(first, std::string(96 * kKiB, 'o'));
+  WriteFileBytes(second, std::string(16 * kKiB, 'o'));
+
+  std::vector<std::string> reports;
+  TReplacementBatch batch([&](const std::string& label, const TFileError& error) {
+    reports.push_back(label + ": " + error.what());
+  });
+  auto waiting = std::make_unique<TOutputFile>(first, TOutputOptions{.batch = &batch});
+  waiting->Append(std::string(96 * kKiB, 'n'));
+  waiting->Seal();
+  batch.Add("first", std::move(waiting));
+  ASSERT_FALSE(batch.Empty());
+
+  // 64 KiB more do not fit beside the old and the new first file and the old second one.
+  const std::string block(16 * kKiB, 'n');
+  EXPECT_EQ(OutcomeOf([&] {
+              TOutputFile output(second, {.batch = &batch});
+              for (int count = 0; count < 4; ++count) output.Append(block);
+              output.Commit();
+            }),
+            "done");
+  EXPECT_TRUE(batch.Empty());
+  EXPECT_TRUE(SameBytes(std::string(96 * kKiB, 'n'), ReadFileBytes(first)));
+  EXPECT_TRUE(SameBytes(std::string(64 * kKiB, 'n'), ReadFileBytes(second)));
+  EXPECT_EQ(reports, std::vector<std::string>{});
+  EXPECT_EQ(ListDirectory(dir / "small"), (Names{"first.txt", "second.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, TransientFailureTest,
