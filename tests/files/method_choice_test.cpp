@@ -102,6 +102,7 @@ using TSceneMaker = std::function<void(const TScratchDir& dir, TScene& scene)>;
 struct TEdgeCase {
   const char* name;
   TSceneMaker make;
+  bool needs_root;  // to set the scene up, or to become nobody
   bool as_nobody;
   Method method;
   Reason reason;
@@ -113,7 +114,8 @@ void PrintTo(const TEdgeCase& edge, std::ostream* out) { *out << edge.name; }
 std::string OldFile(const std::string& directory, uid_t owner, mode_t mode) {
   const std::string path = directory + "/out.txt";
   WriteFileBytes(path, kOld);
-  if (::chown(path.c_str(), owner, owner) != 0 || ::chmod(path.c_str(), mode) != 0) {
+  if ((owner != ::geteuid() && ::chown(path.c_str(), owner, owner) != 0) ||
+      ::chmod(path.c_str(), mode) != 0) {
     throw std::runtime_error("cannot set up " + path);
   }
   return path;
@@ -160,7 +162,9 @@ void Missing(const TScratchDir& dir, TScene& scene) {
   scene.result = [path = scene.path] { return ReadFileBytes(path); };
 }
 
-void Existing(const TScratchDir& dir, TScene& scene) { FileIn(scene, dir.Path(), 0, 0644); }
+void Existing(const TScratchDir& dir, TScene& scene) {
+  FileIn(scene, dir.Path(), ::geteuid(), 0644);
+}
 
 // Another file mounted over the output: the mounted file takes the content.
 void MountedOver(const TScratchDir& dir, TScene& scene) {
@@ -234,7 +238,9 @@ std::string EdgeName(const ::testing::TestParamInfo<MethodChoiceTest::ParamType>
 
 TEST_P(MethodChoiceTest, TakesItsEdgeAndPutsTheContentInPlace) {
   const auto& [edge, named_temporaries] = GetParam();
-  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to set the scene up";
+  if (edge.needs_root && ::geteuid() != 0) {
+    GTEST_SKIP() << "needs a root test runner to set the scene up";
+  }
   TScene scene;
   edge.make(dir_, scene);
   if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
@@ -263,24 +269,24 @@ TEST_P(MethodChoiceTest, TakesItsEdgeAndPutsTheContentInPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Edges, MethodChoiceTest,
     ::testing::Combine(
-        ::testing::Values(TEdgeCase{"Fifo", Fifo, false, Method::kDirect, Reason::kNone},
-                          TEdgeCase{"Missing", Missing, false, Method::kNewFile, Reason::kNone},
-                          TEdgeCase{"Existing", Existing, false, Method::kReplacement,
-                                    Reason::kNone},
-                          TEdgeCase{"StrangersFileAsRoot", StrangersFile, false,
-                                    Method::kReplacement, Reason::kNone},
-                          TEdgeCase{"MountPoint", MountedOver, false, Method::kRewriteInPlace,
-                                    Reason::kMountPoint},
-                          TEdgeCase{"AppendOnlyDirectory", AppendOnlyDirectory, false,
-                                    Method::kRewriteInPlace, Reason::kDirectoryKeepsNames},
-                          TEdgeCase{"StickyDirectory", StickyDirectory, true,
-                                    Method::kRewriteInPlace, Reason::kStickyDirectory},
-                          TEdgeCase{"ClosedDirectory", ClosedDirectory, true,
-                                    Method::kRewriteInPlace, Reason::kCannotCreateNames},
-                          TEdgeCase{"StrangersFile", StrangersFile, true, Method::kRewriteInPlace,
-                                    Reason::kCannotGiveAway},
-                          TEdgeCase{"PrivilegedAttribute", PrivilegedAttribute, true,
-                                    Method::kRewriteInPlace, Reason::kCannotCarryAttributes}),
+        ::testing::Values(
+            TEdgeCase{"Fifo", Fifo, false, false, Method::kDirect, Reason::kNone},
+            TEdgeCase{"Missing", Missing, false, false, Method::kNewFile, Reason::kNone},
+            TEdgeCase{"Existing", Existing, false, false, Method::kReplacement, Reason::kNone},
+            TEdgeCase{"StrangersFileAsRoot", StrangersFile, true, false, Method::kReplacement,
+                      Reason::kNone},
+            TEdgeCase{"MountPoint", MountedOver, true, false, Method::kRewriteInPlace,
+                      Reason::kMountPoint},
+            TEdgeCase{"AppendOnlyDirectory", AppendOnlyDirectory, true, false,
+                      Method::kRewriteInPlace, Reason::kDirectoryKeepsNames},
+            TEdgeCase{"StickyDirectory", StickyDirectory, true, true, Method::kRewriteInPlace,
+                      Reason::kStickyDirectory},
+            TEdgeCase{"ClosedDirectory", ClosedDirectory, true, true, Method::kRewriteInPlace,
+                      Reason::kCannotCreateNames},
+            TEdgeCase{"StrangersFile", StrangersFile, true, true, Method::kRewriteInPlace,
+                      Reason::kCannotGiveAway},
+            TEdgeCase{"PrivilegedAttribute", PrivilegedAttribute, true, true,
+                      Method::kRewriteInPlace, Reason::kCannotCarryAttributes}),
         ::testing::Bool()),
     EdgeName);
 
