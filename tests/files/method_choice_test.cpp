@@ -83,8 +83,8 @@ std::string ReasonName(Reason reason) {
 // What a case builds: the output, where to look afterwards, and how to take it down again.
 struct TScene {
   std::string path;                     // the output to write
-  std::string directory;                // nothing but `names` may be there afterwards
-  Names names;                          //
+  std::string directory;                // where afterwards ...
+  Names names;                          // ... nothing but these names may be
   std::function<std::string()> result;  // what the output holds afterwards
   std::function<void()> take_down;      // undoes what the scene did beyond files
   std::string skip;                     // why this machine cannot build the scene
@@ -110,7 +110,7 @@ struct TEdgeCase {
 
 void PrintTo(const TEdgeCase& edge, std::ostream* out) { *out << edge.name; }
 
-// An existing file `name` in `directory` holding kOld, owned by `owner`, with `mode`.
+// An existing file "out.txt" in `directory` holding kOld, owned by `owner`, with `mode`.
 std::string OldFile(const std::string& directory, uid_t owner, mode_t mode) {
   const std::string path = directory + "/out.txt";
   WriteFileBytes(path, kOld);
