@@ -22,6 +22,7 @@
 #include "tests/files/rewrite_scene.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loop_mount.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
 #include "tests/support/tmpfs_mount.h"
@@ -34,6 +35,7 @@ using splitta::testing::ReadFileBytes;
 using splitta::testing::RunInChild;
 using splitta::testing::SameBytes;
 using splitta::testing::TChildSetup;
+using splitta::testing::TExt2LoopMount;
 using splitta::testing::TInjectedFaults;
 using splitta::testing::TScratchDir;
 using splitta::testing::TTmpfsMount;
@@ -84,6 +86,28 @@ TEST(RoomHeldTest, FullDiskWithoutAllocationLeavesTheFileAsItWas) {
   EXPECT_EQ(RewriteWith(path, Text(128 * kKiB, 'n')), "system error: No space left on device");
   EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << "not a byte of the old file may change";
   EXPECT_EQ(ListDirectory(dir / "small"), (Names{"doc.txt", "filler"}));
+}
+
+// The same on ext2, which cannot allocate ahead at all, filled up to the last block.
+TEST(RoomHeldTest, FullExt2DiskLeavesTheFileAsItWas) {
+  TScratchDir dir;
+  const TExt2LoopMount ext2(dir / "ext2", 8 * kKiB * kKiB);
+  if (!ext2.Mounted()) GTEST_SKIP() << ext2.Why();
+  const std::string path = dir / "ext2/doc.txt";
+  const std::string old = Text(256 * kKiB, 'o');
+  WriteFileBytes(path, old);
+  {
+    const TFileDescriptor filler(
+        ::open((dir / "ext2/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const std::string block(64 * kKiB, 'f');
+    while (::write(filler.Get(), block.data(), block.size()) > 0) {
+    }
+  }
+
+  TInjectedFaults faults;
+  faults.OverstateFreeRoom();
+  EXPECT_EQ(RewriteWith(path, Text(512 * kKiB, 'n')), "system error: No space left on device");
+  EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << "not a byte of the old file may change";
 }
 
 // Writes that fail once the overwrite has begun leave a file that is neither old nor new, and
