@@ -3,6 +3,8 @@
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -30,6 +32,15 @@ std::string CapabilitiesOf(int fd) {
     if (errno != ERANGE) return {};
     value.resize(value.size() * 2);
   }
+}
+
+// Whether this process may give a file capabilities: root may not, in a container or a service
+// that has dropped CAP_SETFCAP.
+bool MaySetCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, sets) != 0) return false;
+  return (sets[CAP_SETFCAP / 32].effective & (1U << (CAP_SETFCAP % 32))) != 0;
 }
 
 bool InOwnGroups(gid_t group) {
@@ -71,7 +82,7 @@ TWriteStrippedPrivileges::TWriteStrippedPrivileges(int fd, const struct stat& st
 
 bool TWriteStrippedPrivileges::CanRestore() const {
   const bool privileged = ::geteuid() == 0;
-  if (!capabilities_.empty() && !privileged) return false;
+  if (!capabilities_.empty() && !MaySetCapabilities()) return false;
   if (special_bits_ == 0 || privileged) return true;
   return ::geteuid() == owner_ && ((special_bits_ & S_ISGID) == 0 || InOwnGroups(group_));
 }

@@ -254,7 +254,12 @@ void TOutputFile::Append(std::string_view block) {
       WriteStaging(block);
       break;
     case TMethod::kRewriteInPlace:
-      if (!spool_) spool_.emplace(directory_path_);
+      // A directory that keeps its names would keep the name that a spool gets where the file
+      // system cannot make nameless files: the spool goes to the temporary directory instead.
+      if (!spool_) {
+        spool_.emplace(rewrite_reason_ == TRewriteReason::kDirectoryKeepsNames ? std::string()
+                                                                               : directory_path_);
+      }
       spool_->Append(block);
       break;
   }

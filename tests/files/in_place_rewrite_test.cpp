@@ -4,8 +4,10 @@
 #include "files/in_place_rewrite.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -159,6 +161,28 @@ TEST_F(InPlaceRewriteTest, KeepsCapabilities) {
   }
   EXPECT_EQ(Rewrite(path_), kRewritten);
   EXPECT_EQ(ReadFileBytes(path_), kNew);
+  EXPECT_EQ(CapabilityOf(path_), capability);
+}
+
+// Root that has given up the right to set file capabilities (a container, a service that drops
+// CAP_SETFCAP) could not give them back either.
+TEST_F(InPlaceRewriteTest, LeavesACapableFileToRootWithoutTheRightToSetCapabilities) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to set capabilities";
+  const std::string capability = CapabilityBytes();
+  if (::setxattr(path_.c_str(), "security.capability", capability.data(), capability.size(), 0) !=
+      0) {
+    GTEST_SKIP() << "no file capabilities here: " << std::strerror(errno);
+  }
+  const auto outcome = RunInChild([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, sets) != 0) return std::string("capget failed");
+    sets[CAP_SETFCAP / 32].effective &= ~(1U << (CAP_SETFCAP % 32));
+    if (::syscall(SYS_capset, &header, sets) != 0) return std::string("capset failed");
+    return Rewrite(path_);
+  });
+  EXPECT_EQ(outcome.report, Told(TFileProblem::kPrivilegesNotRestorable));
+  EXPECT_EQ(ReadFileBytes(path_), kOld);
   EXPECT_EQ(CapabilityOf(path_), capability);
 }
 

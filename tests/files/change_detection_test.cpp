@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What another program does to the output while its new content is prepared survives: an
+// append or an editor's save is seen by the file's inode, size and times where no watch can be
+// had, and a file made under a new output's name is not replaced.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "files/change_watch.h"
+#include "files/output_file.h"
+#include "files/system_calls.h"
+#include "tests/files/file_outcome.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/system_call_faults.h"
+#include "tests/support/test_cases.h"
+
+namespace splitta::files {
+namespace {
+
+using splitta::testing::ListDirectory;
+using splitta::testing::ReadFileBytes;
+using splitta::testing::TInjectedFaults;
+using splitta::testing::TScratchDir;
+using splitta::testing::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+const std::string kOld = "the old content\n";
+const std::string kNew = "the new content\n";
+
+void Append(const std::string& path) {
+  const TFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  ASSERT_EQ(::write(fd.Get(), "more\n", 5), 5);
+}
+
+// As editors save: a new file, renamed over the old one.
+void SaveOver(const std::string& path) {
+  WriteFileBytes(path + ".saving", "saved by an editor\n");
+  ASSERT_EQ(::rename((path + ".saving").c_str(), path.c_str()), 0);
+}
+
+struct TChangeCase {
+  const char* name;
+  std::function<void(const std::string& path)> change;
+  std::string left;  // what the file holds afterwards
+};
+
+void PrintTo(const TChangeCase& change, std::ostream* out) { *out << change.name; }
+
+class UnwatchedChangeTest : public ::testing::TestWithParam<TChangeCase> {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(path_, kOld);
+    faults_.FailWatches();
+    read_fd_ = TFileDescriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    directory_fd_ = TFileDescriptor(::open(dir_.Path().c_str(), O_PATH | O_DIRECTORY));
+  }
+
+  void ExpectTheOtherProgramsFile() {
+    EXPECT_EQ(ReadFileBytes(path_), GetParam().left);
+    EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
+  }
+
+  TScratchDir dir_;
+  const std::string path_ = dir_ / "out.txt";
+  TInjectedFaults faults_;
+  TFileDescriptor read_fd_;
+  TFileDescriptor directory_fd_;
+};
+
+// Changed after the output was opened: the rename would lose it.
+TEST_P(UnwatchedChangeTest, ChangeAfterOpeningIsNotReplaced) {
+  EXPECT_EQ(OutcomeOf([&] {
+              TOutputFile output(path_);
+              ASSERT_EQ(output.Method(), TOutputFile::TMethod::kReplacement);
+              output.Append(kNew);
+              GetParam().change(path_);
+              output.Commit();
+            }),
+            "changed meanwhile");
+  ExpectTheOtherProgramsFile();
+}
+
+// Changed after the new content was read from it, before the output was opened: the state
+// when it was read is what counts.
+TEST_P(UnwatchedChangeTest, ChangeSinceTheReadIsNotReplaced) {
+  TChangeWatch read(read_fd_.Get(), directory_fd_.Get(), "out.txt");
+  ASSERT_FALSE(read.Active()) << "the test needs a watch that cannot be had";
+  GetParam().change(path_);
+  EXPECT_EQ(OutcomeOf([&] {
+              TOutputFile output(path_, {.read_watch = &read});
+              output.Append(kNew);
+              output.Commit();
+            }),
+            "changed meanwhile");
+  ExpectTheOtherProgramsFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UnwatchedChangeTest,
+                         ::testing::Values(TChangeCase{"Append", Append, kOld + "more\n"},
+                                           TChangeCase{"EditorsSave", SaveOver,
+                                                       "saved by an editor\n"}),
+                         splitta::testing::CaseName<TChangeCase>);
+
+// Whether the temporary file is nameless or has a hidden name until it is published.
+class NewFileMadeMeanwhileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  TScratchDir dir_;
+  const std::string path_ = dir_ / "new.txt";
+  TInjectedFaults faults_;
+};
+
+// Another program makes the file while the new one is written: its file stays.
+TEST_P(NewFileMadeMeanwhileTest, KeepsTheOtherProgramsFile) {
+  if (GetParam()) faults_.RefuseUnnamedFiles();
+  EXPECT_EQ(OutcomeOf([&] {
+              TOutputFile output(path_);
+              ASSERT_EQ(output.Method(), TOutputFile::TMethod::kNewFile);
+              ASSERT_EQ(output.HoldsANamedTemporary(), GetParam());
+              output.Append(kNew);
+              WriteFileBytes(path_, "made by another program\n");
+              output.Commit();
+            }),
+            "changed meanwhile");
+  EXPECT_EQ(ReadFileBytes(path_), "made by another program\n");
+  EXPECT_EQ(ListDirectory(dir_.Path()), Names{"new.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, NewFileMadeMeanwhileTest, ::testing::Bool(),
+                         [](const auto& named) { return named.param ? "Named" : "Unnamed"; });
+
+}  // namespace
+}  // namespace splitta::files

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What must reach the disk before success is reported: the directory that holds a replaced
+// file's new name, and the bytes of a file rewritten in place. A flush that fails is reported,
+// although the new content is in place already.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/in_place_rewrite.h"
+#include "files/output_file.h"
+#include "files/replacement_batch.h"
+#include "files/system_calls.h"
+#include "tests/files/file_outcome.h"
+#include "tests/files/replayed_content.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/system_call_faults.h"
+
+namespace splitta::files {
+namespace {
+
+using splitta::testing::ListDirectory;
+using splitta::testing::ReadFileBytes;
+using splitta::testing::TInjectedFaults;
+using splitta::testing::TScratchDir;
+using splitta::testing::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+const std::string kOld = "the old content\n";
+const std::string kNew = "the new content, which is in place all the same\n";
+
+class FlushTest : public ::testing::Test {
+ protected:
+  FlushTest() { WriteFileBytes(path_, kOld); }
+
+  std::string NotFlushed() const {
+    return "directory " + dir_.Path() + " not flushed: Input/output error";
+  }
+
+  TScratchDir dir_;
+  const std::string path_ = dir_ / "out.txt";
+  TInjectedFaults faults_;
+};
+
+TEST_F(FlushTest, ReplacementReportsItsDirectoryNotFlushed) {
+  faults_.FailDirectoryFsync(EIO);
+  EXPECT_EQ(OutcomeOf([&] {
+              TOutputFile output(path_);
+              output.Append(kNew);
+              output.Commit();
+            }),
+            NotFlushed());
+  EXPECT_EQ(ReadFileBytes(path_), kNew);
+  EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
+}
+
+// A batch flushes each directory once, after the files in it are published, and reports it
+// for each of them.
+TEST_F(FlushTest, BatchReportsTheDirectoryForEachFile) {
+  const std::string other = dir_ / "other.txt";
+  WriteFileBytes(other, kOld);
+  std::vector<std::string> reports;
+  TReplacementBatch batch([&](const std::string& label, const TFileError& error) {
+    reports.push_back(label + ": " + OutcomeOf([&] { throw error; }));
+  });
+  for (const std::string& path : {path_, other}) {
+    auto output = std::make_unique<TOutputFile>(path, TOutputOptions{.batch = &batch});
+    output->Append(kNew);
+    output->Seal();
+    batch.Add(path, std::move(output));
+  }
+  faults_.FailDirectoryFsync(EIO);
+  EXPECT_FALSE(batch.Publish());
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{path_ + ": " + NotFlushed(), other + ": " + NotFlushed()}));
+  EXPECT_EQ(ReadFileBytes(path_), kNew);
+  EXPECT_EQ(ReadFileBytes(other), kNew);
+}
+
+// The rewrite's own flush: the new bytes are written, but until they are on disk a crash can
+// still lose them, so a failed flush is a failed rewrite.
+TEST_F(FlushTest, RewriteInPlaceReportsItsFailedFlush) {
+  const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+  struct stat state {};
+  ASSERT_EQ(::fstat(fd.Get(), &state), 0);
+  faults_.FailFsync(EIO);
+  EXPECT_EQ(OutcomeOf([&] {
+              RewriteInPlace(
+                  fd.Get(), state, nullptr,
+                  ReplayedContent(kNew.size(), [](const TBlockSink& write) { write(kNew); }));
+            }),
+            "system error: Input/output error");
+}
+
+}  // namespace
+}  // namespace splitta::files

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace splitta::testing {
+
+// A small ext2 file system with 128-byte inodes, which keep timestamps in whole seconds only,
+// made in an image file and mounted on a new directory through a loop device: for tests of
+// what coarse timestamps hide. Needs root, mke2fs and mount; Mounted() tells whether it worked,
+// and Why() why not.
+class TExt2LoopMount {
+ public:
+  // Makes the image `directory` + ".img" of `size_bytes` and mounts it on `directory`, which is
+  // created (mode 0755).
+  TExt2LoopMount(const std::string& directory, std::size_t size_bytes);
+  ~TExt2LoopMount();
+  TExt2LoopMount(const TExt2LoopMount&) = delete;
+  TExt2LoopMount& operator=(const TExt2LoopMount&) = delete;
+
+  bool Mounted() const noexcept { return mounted_; }
+  const std::string& Why() const noexcept { return why_; }
+
+ private:
+  std::string directory_;
+  std::string image_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+}  // namespace splitta::testing
