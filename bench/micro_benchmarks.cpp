@@ -5,7 +5,8 @@
 // The loops that a kernel does run with every kernel of the build ("kernel:0" scalar, then the
 // others in the order of BuiltKernels, e.g. 1 sse2, 2 ssse3, 3 avx2, 4 avx512 on x86-64, 1 neon
 // on aarch64); one that the processor cannot run is skipped. BM_CopyInBlocks is the copy that
-// BM_DotSplitStream compares with: the same blocks into the same reused buffer.
+// BM_DotSplitStream compares with: the same blocks into the same reused buffer;
+// BM_DotSplitStreamInCache and BM_CopyInCache do the same on one block that stays in the cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -180,6 +181,43 @@ void BM_DotSplitStream(benchmark::State& state, TextKind kind) {
   CountBytes(state, raw.size());
 }
 
+// The same loop on 256 KiB of raw text that stays in the cache, fed again and again in 32 KiB
+// blocks: the kernel's own speed, without the memory traffic of 16 MiB of text. Eight blocks
+// from far apart in the text, so that no branch predictor learns them by heart. The arguments
+// are the style and the kernel.
+constexpr std::size_t kCacheBlock = std::size_t{32} * 1024;
+constexpr std::size_t kCacheBlocks = 8;
+
+std::string_view CacheBlock(const std::string& raw, std::size_t index) {
+  return std::string_view(raw).substr(index * (raw.size() / kCacheBlocks), kCacheBlock);
+}
+
+void BM_DotSplitStreamInCache(benchmark::State& state, TextKind kind) {
+  const std::string& raw = Text(kind).raw;
+  const auto style = static_cast<conversion::TLineEndStyle>(state.range(0));
+  conversion::TDotSplitStream stream(style, KernelArgument(state, 1));
+  const auto output = std::make_unique_for_overwrite<char[]>(stream.MaxOutputSize(kCacheBlock));
+  for (auto _ : state) {
+    for (std::size_t index = 0; index < kCacheBlocks; ++index) {
+      benchmark::DoNotOptimize(stream.Feed(CacheBlock(raw, index), output.get()));
+    }
+  }
+  CountBytes(state, kCacheBlocks * kCacheBlock);
+}
+
+// The copy that BM_DotSplitStreamInCache compares with.
+void BM_CopyInCache(benchmark::State& state, TextKind kind) {
+  const std::string& raw = Text(kind).raw;
+  const auto output = std::make_unique_for_overwrite<char[]>(kCacheBlock);
+  for (auto _ : state) {
+    for (std::size_t index = 0; index < kCacheBlocks; ++index) {
+      std::memcpy(output.get(), CacheBlock(raw, index).data(), kCacheBlock);
+      benchmark::ClobberMemory();
+    }
+  }
+  CountBytes(state, kCacheBlocks * kCacheBlock);
+}
+
 void BM_CopyInBlocks(benchmark::State& state, TextKind kind) {
   const std::string& raw = Text(kind).raw;
   const auto output = std::make_unique_for_overwrite<char[]>(kStreamBlock);
@@ -239,6 +277,11 @@ const bool kRegistered = [] {
         ->UseRealTime()
         ->ArgName("kernel")
         ->DenseRange(0, LastKernel());
+    benchmark::RegisterBenchmark(named("BM_DotSplitStreamInCache").c_str(),
+                                 BM_DotSplitStreamInCache, kind)
+        ->Apply(AllStylesAllKernels);
+    benchmark::RegisterBenchmark(named("BM_CopyInCache").c_str(), BM_CopyInCache, kind)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(named("BM_CopyInBlocks").c_str(), BM_CopyInBlocks, kind)
         ->UseRealTime();
     benchmark::RegisterBenchmark(named("BM_CopyOnly").c_str(), BM_CopyOnly, kind)->UseRealTime();

@@ -150,6 +150,10 @@ SPLITTA_WIDE_CODE char* SplitSteps(const char* in, const char* end, char* out,
     const std::uint64_t dollar_carriers = run_starts >> 1 | next_run_start << (kGroup - 1);
     if ((dots & dollar_carriers) != 0) [[unlikely]] {
       out = PutTwoBreakBytes(in, kGroup, dots, dollar_carriers, line_break, out);
+    } else if ((dots | dollar_carriers) == 0) {
+      // Text with few marks has whole groups without one: stored as they are.
+      _mm512_mask_storeu_epi8(out, FirstBits(kGroup), group);
+      out += kGroup;
     } else {
       const std::uint64_t carriers = dots | dollar_carriers;
       for (std::size_t step = 0; step < kSteps; ++step) {

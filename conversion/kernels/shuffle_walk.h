@@ -161,6 +161,11 @@ SPLITTA_MARK_WALK_TARGET inline char* SplitChunk(const char* in, char* out,
     return PutTwoBreakChunk(in, dots, dollar_carriers, line_break_bytes, out);
   }
   const std::uint64_t carriers = dots | dollar_carriers;
+  // Text with few marks has whole chunks without one: stored as they are, without the spreads.
+  if (carriers == 0) {
+    for (std::size_t pair = 0; pair < 4; ++pair) StoreGroups(out + 16 * pair, groups[pair]);
+    return out + kChunk;
+  }
   for (std::size_t pair = 0; pair < 4; ++pair) {
     const auto pair_carriers = static_cast<unsigned>(carriers >> (16 * pair)) & 0xFFFF;
     out =
