@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +23,7 @@ class TextFileError : public std::runtime_error, public diagnostics::TRaisePoint
  public:
   // `system_error` is the errno value behind the failure, 0 when there is none.
   explicit TextFileError(std::uint16_t code, int system_error = 0,
-                         std::source_location where = std::source_location::current());
+                         diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 
   std::uint16_t Code() const noexcept { return code_; }
   // The whole message the user sees; also what what() returns.
@@ -42,10 +41,10 @@ inline constexpr int kFileChangedMeanwhile = ESTALE;
 
 // Throws the failure of a system call that reported `errno_value`, raised in the caller.
 [[noreturn]] void ThrowIoError(int errno_value,
-                               std::source_location where = std::source_location::current());
+                               diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 // Throws the failure of writing the output, 101 ("Disk Full") whatever the cause, with the
 // errno value behind it (ENOSPC for a write that made no progress), raised in the caller.
-[[noreturn]] void ThrowWriteError(int errno_value,
-                                  std::source_location where = std::source_location::current());
+[[noreturn]] void ThrowWriteError(
+    int errno_value, diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 
 }  // namespace splitta::conversion

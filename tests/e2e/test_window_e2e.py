@@ -112,8 +112,8 @@ class ConvertTest(WindowTest):
         printed = self.window.printed()
         # The diagnostic line names the function that raised the failure.
         self.assertRegex(printed, re.compile(
-            r"^Unhandled failure: File not found, raised in .*"
-            r"splitta::conversion::ReadJoinedText\(.*\) at \S+/text_file\.cpp:\d+$",
+            r"^Unhandled failure: File not found, raised in ReadJoinedText "
+            r"at \S+/text_file\.cpp:\d+$",
             re.MULTILINE))
         # The back trace is that of the place where it was raised: the program's own functions,
         # demangled, with their source lines, one frame a line, from the read through the
