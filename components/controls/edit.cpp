@@ -33,8 +33,11 @@ TEdit::TEdit() : TControl(gtk_entry_new(), true) {
 void TEdit::EnableFileBrowsing(TFileChooserMode mode, std::string title, std::string_view hint) {
   browse_mode_ = mode;
   browse_title_ = std::move(title);
-  gtk_widget_set_tooltip_text(Widget(), std::string(hint).c_str());
+  // The description first: the accessibility layer answers a change of the tooltip by asking
+  // for the description, and without one of its own it hands out a copy of the tooltip that
+  // nobody frees.
   SetAccessibleDescription(hint);
+  gtk_widget_set_tooltip_text(Widget(), std::string(hint).c_str());
 }
 
 void TEdit::BrowseForFile() {
