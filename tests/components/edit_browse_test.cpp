@@ -72,6 +72,27 @@ class EditBrowseTest : public ::testing::Test {
     return taken;
   }
 
+  // Polls the chooser until it names a file, notes that file as its start, and presses OK.
+  void PressOkOnceAFileIsNamed(GtkDialog* dialog) {
+    struct TPendingOk {
+      EditBrowseTest* test;
+      GtkDialog* dialog;
+    };
+    g_timeout_add(
+        20,
+        +[](gpointer data) noexcept -> gboolean {
+          auto* pending = static_cast<TPendingOk*>(data);
+          gchar* file_name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(pending->dialog));
+          if (file_name == nullptr) return G_SOURCE_CONTINUE;
+          pending->test->seen_.starts_at = file_name;
+          g_free(file_name);
+          gtk_dialog_response(pending->dialog, GTK_RESPONSE_ACCEPT);
+          delete pending;
+          return G_SOURCE_REMOVE;
+        },
+        new TPendingOk{this, dialog});
+  }
+
   testing::TScratchDir dir_;
   TForm form_;
   TEdit* edit_ = nullptr;
@@ -118,7 +139,9 @@ TEST_F(EditBrowseTest, SaveChooserStartsAtTheFieldsPathAndFillsTheFieldWithTheCh
   edit_->EnableFileBrowsing(TFileChooserMode::kSave, "Output file", kHint);
   const std::string wanted = dir_ / "split notes.txt";
   edit_->SetText("  " + wanted + "  ");
-  AnswerChooser([](GtkDialog* dialog) { gtk_dialog_response(dialog, GTK_RESPONSE_ACCEPT); });
+  // The chooser takes in its starting folder in the background: OK is pressed once it names
+  // a file, as a user would see it first.
+  AnswerChooser([this](GtkDialog* dialog) { PressOkOnceAFileIsNamed(dialog); });
   EXPECT_TRUE(Press(GDK_KEY_O, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_LOCK_MASK)));
   ASSERT_TRUE(seen_.opened);
   EXPECT_EQ(seen_.title, "Output file");
