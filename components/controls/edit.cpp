@@ -44,7 +44,7 @@ void TEdit::BrowseForFile() {
   GtkWidget* toplevel = gtk_widget_get_toplevel(Widget());
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   const std::optional<std::string> chosen =
-      ChooseFile(parent, browse_mode_.value_or(TFileChooserMode::kOpen), browse_title_, Text());
+      ChooseFile(parent, *browse_mode_, browse_title_, Text());
   if (chosen) SetText(*chosen);
   // The chooser took the focus; typing goes on in the field.
   SetFocus();
