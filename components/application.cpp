@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -74,10 +73,9 @@ std::string Diagnostic(const std::exception_ptr& failure, const std::string& mes
     return "Unhandled failure: " + message + " (caught here; where it was raised is not known)\n" +
            BackTrace();
   }
-  const std::source_location& where = raise_point->RaisedIn();
-  return "Unhandled failure: " + message + ", raised in " + where.function_name() + " at " +
-         where.file_name() + ":" + std::to_string(where.line()) + "\n" +
-         DescribeFrames(raise_point->Frames());
+  const diagnostics::TSourcePlace& where = raise_point->RaisedIn();
+  return "Unhandled failure: " + message + ", raised in " + where.function + " at " + where.file +
+         ":" + std::to_string(where.line) + "\n" + DescribeFrames(raise_point->Frames());
 }
 
 // Whether an event waits in GDK's queue already (put there by gdk_event_put, for one). Asks

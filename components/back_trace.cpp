@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace splitta::components {
@@ -103,19 +105,31 @@ std::string DescribeFrame(Dwfl* dwfl, std::uintptr_t return_address,
   return text + " in " + where;
 }
 
+// The frames one a line, numbered from #0. Appended piece by piece: GCC 12 at -O3 takes the
+// chained concatenation for an overlapping copy (-Wrestrict).
+std::string NumberedLines(std::span<const std::string> frames) {
+  std::string text;
+  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+    text += '#';
+    text += std::to_string(frame);
+    text += ' ';
+    text += frames[frame];
+    text += '\n';
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string DescribeFrames(std::span<void* const> frames) {
   const TDwflPtr dwfl = ReportOwnModules();
-  std::string text;
-  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+  std::vector<std::string> described;
+  for (void* const frame : frames) {
     std::uintptr_t function_start = 0;
-    text +=
-        "#" + std::to_string(frame) + " " +
-        DescribeFrame(dwfl.get(), reinterpret_cast<std::uintptr_t>(frames[frame]), function_start) +
-        "\n";
+    described.push_back(
+        DescribeFrame(dwfl.get(), reinterpret_cast<std::uintptr_t>(frame), function_start));
   }
-  return text;
+  return NumberedLines(described);
 }
 
 std::string BackTrace() {
@@ -134,11 +148,7 @@ std::string BackTrace() {
         DescribeFrame(dwfl.get(), reinterpret_cast<std::uintptr_t>(frames[frame]), function_start));
     if (function_start == self && first == 0) first = frame + 1;
   }
-  std::string text;
-  for (std::size_t frame = first; frame < count; ++frame) {
-    text += "#" + std::to_string(frame - first) + " " + described[frame] + "\n";
-  }
-  return text;
+  return NumberedLines(std::span<const std::string>(described).subspan(first));
 }
 
 }  // namespace splitta::components

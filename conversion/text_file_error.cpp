@@ -87,7 +87,7 @@ std::string IoErrorText(std::uint16_t code) {
   return text;
 }
 
-TextFileError::TextFileError(std::uint16_t code, int system_error, std::source_location where)
+TextFileError::TextFileError(std::uint16_t code, int system_error, diagnostics::TSourcePlace where)
     : std::runtime_error(IoErrorText(code)),
       diagnostics::TRaisePoint(where),
       code_(code),
@@ -122,11 +122,11 @@ TextFileError TextFileErrorOf(const files::TFileError& error) {
   return told_as(IoErrorCodeOf(error.SystemError()));
 }
 
-void ThrowIoError(int errno_value, std::source_location where) {
+void ThrowIoError(int errno_value, diagnostics::TSourcePlace where) {
   throw TextFileError(IoErrorCodeOf(errno_value), errno_value, where);
 }
 
-void ThrowWriteError(int errno_value, std::source_location where) {
+void ThrowWriteError(int errno_value, diagnostics::TSourcePlace where) {
   throw TextFileError(kDiskFull, errno_value, where);
 }
 

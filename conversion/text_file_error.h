@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -25,7 +24,7 @@ class TextFileError : public std::runtime_error, public diagnostics::TRaisePoint
  public:
   // `system_error` is the errno value behind the failure, 0 when there is none.
   explicit TextFileError(std::uint16_t code, int system_error = 0,
-                         std::source_location where = std::source_location::current());
+                         diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
   // The same, raised where `raised` was: for a failure that stands for another one.
   TextFileError(std::uint16_t code, int system_error, const diagnostics::TRaisePoint& raised);
 
@@ -41,7 +40,7 @@ class TextFileError : public std::runtime_error, public diagnostics::TRaisePoint
 
 // Throws the failure of a system call that reported `errno_value`, raised in the caller.
 [[noreturn]] void ThrowIoError(int errno_value,
-                               std::source_location where = std::source_location::current());
+                               diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 // The failure of a file step as the window tells it, raised where the file step failed: a
 // failed write is 101 ("Disk Full") whatever the cause, as is a spool that reads back wrong or
 // a directory that could not be flushed; a file that another program changed, locked, or whose
@@ -51,7 +50,7 @@ TextFileError TextFileErrorOf(const files::TFileError& error);
 
 // Throws the failure of writing the output, 101 ("Disk Full") whatever the cause, with the
 // errno value behind it (ENOSPC for a write that made no progress), raised in the caller.
-[[noreturn]] void ThrowWriteError(int errno_value,
-                                  std::source_location where = std::source_location::current());
+[[noreturn]] void ThrowWriteError(
+    int errno_value, diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 
 }  // namespace splitta::conversion

@@ -7,7 +7,7 @@
 
 namespace splitta::diagnostics {
 
-TRaisePoint::TRaisePoint(std::source_location where) : where_(where) {
+TRaisePoint::TRaisePoint(TSourcePlace where) : where_(where) {
   const int captured = backtrace(frames_.data(), static_cast<int>(frames_.size()));
   count_ = captured > 0 ? static_cast<std::size_t>(captured) : 0;
   // The walk starts inside this constructor, and under a sanitizer inside its wrapper of the

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstddef>
-#include <source_location>
 #include <span>
 
 // Where a failure was raised, kept in the failure object so that the report written where it
@@ -12,20 +11,35 @@
 // to whoever reports the failure (components::DescribeFrames).
 namespace splitta::diagnostics {
 
+// A place in the source: the function, the file and the line. As the default argument of a
+// parameter, Here() is the place of the call that leaves the argument out. (The standard
+// library's source_location is not there for every compiler the project builds with.)
+struct TSourcePlace {
+  const char* function;
+  const char* file;
+  unsigned line;
+
+  static constexpr TSourcePlace Here(const char* function = __builtin_FUNCTION(),
+                                     const char* file = __builtin_FILE(),
+                                     unsigned line = __builtin_LINE()) noexcept {
+    return {function, file, line};
+  }
+};
+
 class TRaisePoint {
  public:
   // `where` is the function that raises the failure: failure types and the helpers that throw
   // them take it as a defaulted argument and pass it on.
-  [[gnu::noinline]] explicit TRaisePoint(std::source_location where);
+  [[gnu::noinline]] explicit TRaisePoint(TSourcePlace where);
 
-  const std::source_location& RaisedIn() const noexcept { return where_; }
+  const TSourcePlace& RaisedIn() const noexcept { return where_; }
   // The calls that led to the failure, innermost first, starting in the function that
   // constructed this object (a failure's constructor).
   std::span<void* const> Frames() const noexcept { return {frames_.data(), count_}; }
 
  private:
   static constexpr std::size_t kMaxFrames = 64;
-  std::source_location where_;
+  TSourcePlace where_;
   std::array<void*, kMaxFrames> frames_{};
   std::size_t count_ = 0;
 };

@@ -32,7 +32,7 @@ std::string Describe(TFileProblem problem, int system_error) {
 }  // namespace
 
 TFileError::TFileError(TFileStep step, TFileProblem problem, int system_error, std::string subject,
-                       std::source_location where)
+                       diagnostics::TSourcePlace where)
     : std::runtime_error(Describe(problem, system_error)),
       diagnostics::TRaisePoint(where),
       step_(step),
@@ -40,12 +40,12 @@ TFileError::TFileError(TFileStep step, TFileProblem problem, int system_error, s
       system_error_(system_error),
       subject_(std::move(subject)) {}
 
-void ThrowSystemError(TFileStep step, int errno_value, std::source_location where) {
+void ThrowSystemError(TFileStep step, int errno_value, diagnostics::TSourcePlace where) {
   throw TFileError(step, TFileProblem::kSystemError, errno_value, {}, where);
 }
 
 void ThrowProblem(TFileStep step, TFileProblem problem, int errno_value,
-                  std::source_location where) {
+                  diagnostics::TSourcePlace where) {
   throw TFileError(step, problem, errno_value, {}, where);
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +30,7 @@ enum class TFileProblem {
 class TFileError : public std::runtime_error, public diagnostics::TRaisePoint {
  public:
   TFileError(TFileStep step, TFileProblem problem, int system_error, std::string subject = {},
-             std::source_location where = std::source_location::current());
+             diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 
   TFileStep Step() const noexcept { return step_; }
   TFileProblem Problem() const noexcept { return problem_; }
@@ -48,10 +47,11 @@ class TFileError : public std::runtime_error, public diagnostics::TRaisePoint {
 
 // Throw the failure of a system call that reported `errno_value` in the given step, raised in
 // the caller.
-[[noreturn]] void ThrowSystemError(TFileStep step, int errno_value,
-                                   std::source_location where = std::source_location::current());
+[[noreturn]] void ThrowSystemError(
+    TFileStep step, int errno_value,
+    diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 // Throw a failure for a problem of our own, with the errno behind it if any.
 [[noreturn]] void ThrowProblem(TFileStep step, TFileProblem problem, int errno_value = 0,
-                               std::source_location where = std::source_location::current());
+                               diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
 
 }  // namespace splitta::files

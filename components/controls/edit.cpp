@@ -33,15 +33,18 @@ TEdit::TEdit() : TControl(gtk_entry_new(), true) {
 void TEdit::EnableFileBrowsing(TFileChooserMode mode, std::string title, std::string_view hint) {
   browse_mode_ = mode;
   browse_title_ = std::move(title);
-  gtk_widget_set_tooltip_text(Widget(), std::string(hint).c_str());
+  // The description first: the accessibility layer answers a change of the tooltip by asking
+  // for the description, and without one of its own it hands out a copy of the tooltip that
+  // nobody frees.
   SetAccessibleDescription(hint);
+  gtk_widget_set_tooltip_text(Widget(), std::string(hint).c_str());
 }
 
 void TEdit::BrowseForFile() {
   GtkWidget* toplevel = gtk_widget_get_toplevel(Widget());
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   const std::optional<std::string> chosen =
-      ChooseFile(parent, browse_mode_.value_or(TFileChooserMode::kOpen), browse_title_, Text());
+      ChooseFile(parent, *browse_mode_, browse_title_, Text());
   if (chosen) SetText(*chosen);
   // The chooser took the focus; typing goes on in the field.
   SetFocus();

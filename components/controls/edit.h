@@ -37,10 +37,9 @@ class TEdit : public TControl {
   // path; the file chosen fills the field, and Cancel or Escape leave it as it was. `hint`
   // tells the user so: it becomes the field's tooltip and its accessible description.
   void EnableFileBrowsing(TFileChooserMode mode, std::string title, std::string_view hint);
-  // Opens the chooser as Ctrl+O does; whether it is enabled is not asked.
-  void BrowseForFile();
 
  private:
+  void BrowseForFile();
   static void OnActivated(GtkEntry* entry, gpointer self) noexcept;
   static gboolean OnKeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer self) noexcept;
   static void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x, gint y,

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <source_location>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,7 +30,7 @@ namespace splitta::components::back_trace_probe {
 
 // A failure that keeps where it was raised, as the engine's failures do.
 struct TProbeFailure : std::runtime_error, diagnostics::TRaisePoint {
-  explicit TProbeFailure(std::source_location where = std::source_location::current())
+  explicit TProbeFailure(diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here())
       : std::runtime_error("probe"), diagnostics::TRaisePoint(where) {}
 };
 
@@ -122,9 +121,9 @@ TEST(BackTraceTest, FailureKeepsTheCallsThatRaisedIt) {
     back_trace_probe::RaiseFromNamedFunction(2);
     FAIL() << "the probe raises";
   } catch (const back_trace_probe::TProbeFailure& failure) {
-    EXPECT_NE(std::string(failure.RaisedIn().function_name()).find("RaiseFromNamedFunction(int)"),
-              std::string::npos)
-        << failure.RaisedIn().function_name();
+    EXPECT_STREQ(failure.RaisedIn().function, "RaiseFromNamedFunction");
+    EXPECT_TRUE(std::string(failure.RaisedIn().file).ends_with("back_trace_test.cpp"))
+        << failure.RaisedIn().file;
     const std::vector<std::string> lines = Lines(DescribeFrames(failure.Frames()));
     ASSERT_GE(lines.size(), 4u);
     // The capture itself is left out: the trace starts in the failure's constructor, which the

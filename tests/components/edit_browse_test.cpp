@@ -18,31 +18,13 @@ namespace {
 
 constexpr const char* kHint = "The file to write. Ctrl+O chooses it in a file chooser.";
 
-// A save chooser takes OK only once it has read its folder, which a fresh process has not done
-// yet: OK is given again until the chooser has gone.
-gboolean AcceptAgain(gpointer data) {
-  auto* const chooser = static_cast<GtkDialog**>(data);
-  if (*chooser == nullptr) {
-    delete chooser;
-    return G_SOURCE_REMOVE;
-  }
-  gtk_dialog_response(*chooser, GTK_RESPONSE_ACCEPT);
-  return G_SOURCE_CONTINUE;
-}
-
-void AcceptWhenReady(GtkDialog* dialog) {
-  auto* const chooser = new GtkDialog*(dialog);
-  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(chooser));
-  gtk_dialog_response(dialog, GTK_RESPONSE_ACCEPT);
-  g_timeout_add(50, AcceptAgain, chooser);
-}
-
 // What the chooser was like when it opened.
 struct TChooserSeen {
   bool opened = false;
   std::string title;
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
   bool asks_before_overwriting = true;
+  std::string starts_at;  // the file it names at first, "" for none
   bool modal_over_the_form = false;
 };
 
@@ -69,6 +51,9 @@ class EditBrowseTest : public ::testing::Test {
       seen_.modal_over_the_form =
           gtk_window_get_modal(GTK_WINDOW(dialog)) &&
           gtk_window_get_transient_for(GTK_WINDOW(dialog)) == form_.Window();
+      gchar* file_name = gtk_file_chooser_get_filename(chooser);
+      seen_.starts_at = file_name != nullptr ? file_name : "";
+      g_free(file_name);
       answer(dialog);
     });
   }
@@ -85,6 +70,27 @@ class EditBrowseTest : public ::testing::Test {
     gdk_event_free(event);
     testing::PumpPendingEvents();
     return taken;
+  }
+
+  // Polls the chooser until it names a file, notes that file as its start, and presses OK.
+  void PressOkOnceAFileIsNamed(GtkDialog* dialog) {
+    struct TPendingOk {
+      EditBrowseTest* test;
+      GtkDialog* dialog;
+    };
+    g_timeout_add(
+        20,
+        +[](gpointer data) noexcept -> gboolean {
+          auto* pending = static_cast<TPendingOk*>(data);
+          gchar* file_name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(pending->dialog));
+          if (file_name == nullptr) return G_SOURCE_CONTINUE;
+          pending->test->seen_.starts_at = file_name;
+          g_free(file_name);
+          gtk_dialog_response(pending->dialog, GTK_RESPONSE_ACCEPT);
+          delete pending;
+          return G_SOURCE_REMOVE;
+        },
+        new TPendingOk{this, dialog});
   }
 
   testing::TScratchDir dir_;
@@ -133,13 +139,15 @@ TEST_F(EditBrowseTest, SaveChooserStartsAtTheFieldsPathAndFillsTheFieldWithTheCh
   edit_->EnableFileBrowsing(TFileChooserMode::kSave, "Output file", kHint);
   const std::string wanted = dir_ / "split notes.txt";
   edit_->SetText("  " + wanted + "  ");
-  AnswerChooser(AcceptWhenReady);
+  // The chooser takes in its starting folder in the background: OK is pressed once it names
+  // a file, as a user would see it first.
+  AnswerChooser([this](GtkDialog* dialog) { PressOkOnceAFileIsNamed(dialog); });
   EXPECT_TRUE(Press(GDK_KEY_O, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_LOCK_MASK)));
   ASSERT_TRUE(seen_.opened);
   EXPECT_EQ(seen_.title, "Output file");
   EXPECT_EQ(seen_.action, GTK_FILE_CHOOSER_ACTION_SAVE);
   EXPECT_FALSE(seen_.asks_before_overwriting);
-  // Accepted as it opened, the chooser gives back where it started.
+  EXPECT_EQ(seen_.starts_at, wanted);
   EXPECT_EQ(edit_->Text(), wanted);
   EXPECT_TRUE(gtk_widget_is_focus(edit_->Widget())) << "typing goes on in the field";
   EXPECT_EQ(testing::ListDirectory(dir_.Path()), std::vector<std::string>{})

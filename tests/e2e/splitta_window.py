@@ -70,8 +70,8 @@ def _write_png(path, width, height, bgrx):
 class SplittaWindow:
     """One running splitta process and its window."""
 
-    def __init__(self, executable, cwd=None, arguments=()):
-        env = dict(os.environ, GTK_MODULES="gail:atk-bridge")
+    def __init__(self, executable, cwd=None, arguments=(), environment=None):
+        env = dict(os.environ, GTK_MODULES="gail:atk-bridge", **(environment or {}))
         env.pop("NO_AT_BRIDGE", None)
         # What the program prints (diagnostics on a failure) goes to a file, never to a pipe
         # that nobody reads and that could fill up.

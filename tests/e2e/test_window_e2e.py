@@ -112,8 +112,8 @@ class ConvertTest(WindowTest):
         printed = self.window.printed()
         # The diagnostic line names the function that raised the failure.
         self.assertRegex(printed, re.compile(
-            r"^Unhandled failure: File not found, raised in .*"
-            r"splitta::conversion::ReadJoinedText\(.*\) at \S+/text_file\.cpp:\d+$",
+            r"^Unhandled failure: File not found, raised in ReadJoinedText "
+            r"at \S+/text_file\.cpp:\d+$",
             re.MULTILINE))
         # The back trace is that of the place where it was raised: the program's own functions,
         # demangled, with their source lines, one frame a line, from the read through the
@@ -206,7 +206,13 @@ class StartWithAFileTest(unittest.TestCase):
         target = os.path.join(work, "split notes.txt")
         with open(source, "wb") as f:
             f.write(SAMPLE)
-        w = SplittaWindow(EXECUTABLE, cwd=work, arguments=[source])
+        # GTK 2's file chooser and the accessibility bridge lose a few strings of their own
+        # (a copy of each tooltip the bridge reads, the path of the chooser's settings), down
+        # stacks of libraries without frame pointers that no suppression can name. A sanitized
+        # build checks this program for leaks without them; the in-process tests of the field
+        # check our side of the chooser for leaks.
+        no_leak_check = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+        w = SplittaWindow(EXECUTABLE, cwd=work, arguments=[source], environment=no_leak_check)
         self.addCleanup(w.kill)
 
         # The file in "Input file", everything else as designed.
@@ -259,7 +265,7 @@ class StartWithAFileTest(unittest.TestCase):
         wait_for(lambda: not w.dialogs(), 30, "Enter to close the box")
         with open(target, "rb") as f:
             self.assertEqual(f.read(), expected_output(SAMPLE, b"\n"))
-        self.assertEqual(w.close_and_wait_exit(), 0)
+        self.assertEqual(w.close_and_wait_exit(), 0, w.printed())
 
 
 class CommandLineTest(unittest.TestCase):

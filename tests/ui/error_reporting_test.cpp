@@ -84,8 +84,9 @@ TEST_F(ErrorReportingTest, DiagnosticOfAMissingInputNamesTheReadAndTheConvertCom
   std::istringstream stream(out);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines[0].starts_with("Unhandled failure: File not found, raised in ")) << out;
-  EXPECT_NE(lines[0].find("splitta::conversion::ReadJoinedText("), std::string::npos) << out;
+  EXPECT_TRUE(
+      lines[0].starts_with("Unhandled failure: File not found, raised in ReadJoinedText at "))
+      << out;
   EXPECT_NE(lines[0].find("conversion/text_file.cpp:"), std::string::npos) << out;
   // The frames, innermost first: the read, then the command that called it.
   const auto frame_of = [&lines](const std::string& function) {
