@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +126,24 @@ TEST_P(CliLocaleTest, SystemMessagesFollowTheLocaleAndOurWordsStayEnglish) {
 INSTANTIATE_TEST_SUITE_P(Locales, CliLocaleTest, ::testing::ValuesIn(kLocales),
                          testing::CaseName<LocaleCase>);
 
+// The rates that progress lines show: "12.5" of "big.txt  40%  12.5 MB/s  0:01 left".
+std::vector<std::string> RatesShown(const std::string& progress) {
+  std::vector<std::string> rates;
+  for (std::size_t end = progress.find(" MB/s"); end != std::string::npos;
+       end = progress.find(" MB/s", end + 1)) {
+    const std::size_t begin = progress.rfind(' ', end - 1) + 1;
+    rates.push_back(progress.substr(begin, end - begin));
+  }
+  return rates;
+}
+
+// Digits, a point, one digit: "12.5".
+bool IsDecimalWithPoint(const std::string& number) {
+  if (number.size() < 3 || number[number.size() - 2] != '.') return false;
+  const std::string digits = number.substr(0, number.size() - 2) + number.back();
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // The rate of the progress line keeps its decimal point under a locale that writes a comma.
 TEST(CliLocaleProgressTest, RateIsWrittenWithADecimalPoint) {
   const char* const kGerman = "de_DE.UTF-8";
@@ -158,9 +175,9 @@ TEST(CliLocaleProgressTest, RateIsWrittenWithADecimalPoint) {
   const TCliRun run = RunCli({"big.txt", "-o", "slow.out"}, setup);
   slow_reader.join();
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(std::regex_search(run.error, std::regex("  [0-9]+\\.[0-9] MB/s")))
-      << testing::HexBytes(run.error);
-  EXPECT_FALSE(std::regex_search(run.error, std::regex("[0-9],[0-9] MB/s"))) << run.error;
+  const std::vector<std::string> rates = RatesShown(run.error);
+  EXPECT_FALSE(rates.empty()) << testing::HexBytes(run.error);
+  for (const std::string& rate : rates) EXPECT_TRUE(IsDecimalWithPoint(rate)) << rate;
 }
 
 }  // namespace
