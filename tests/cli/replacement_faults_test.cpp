@@ -477,7 +477,8 @@ class CliReplacementTest : public ::testing::Test {
 };
 
 // Two runs that rewrite one file in place never mix their bytes: each either converts what the
-// other left, or finds the file locked and leaves it to the other, without waiting.
+// other left, or leaves the file to the other without waiting, because it finds it locked or
+// sees the other's rewrite land after it opened the file.
 TEST_F(CliReplacementTest, InPlaceRunsOnOneFileNeverMix) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner";
   const std::string text = Repeated(kText, 4 * 1024 * 1024);
@@ -498,7 +499,11 @@ TEST_F(CliReplacementTest, InPlaceRunsOnOneFileNeverMix) {
       if (outcome.status == 0) {
         ++converted;
       } else {
-        EXPECT_EQ(outcome.error, "splitta-cli: locked/doc: locked by another program\n") << round;
+        EXPECT_TRUE(outcome.error == "splitta-cli: locked/doc: locked by another program\n" ||
+                    outcome.error ==
+                        "splitta-cli: cannot write locked/doc: the file changed while it was being "
+                        "converted\n")
+            << round << ": " << outcome.error;
       }
     }
     EXPECT_GE(converted, 1) << round;
