@@ -126,8 +126,4 @@ void ThrowIoError(int errno_value, diagnostics::TSourcePlace where) {
   throw TextFileError(IoErrorCodeOf(errno_value), errno_value, where);
 }
 
-void ThrowWriteError(int errno_value, diagnostics::TSourcePlace where) {
-  throw TextFileError(kDiskFull, errno_value, where);
-}
-
 }  // namespace splitta::conversion

@@ -48,9 +48,4 @@ class TextFileError : public std::runtime_error, public diagnostics::TRaisePoint
 // other failure is the code of its errno.
 TextFileError TextFileErrorOf(const files::TFileError& error);
 
-// Throws the failure of writing the output, 101 ("Disk Full") whatever the cause, with the
-// errno value behind it (ENOSPC for a write that made no progress), raised in the caller.
-[[noreturn]] void ThrowWriteError(
-    int errno_value, diagnostics::TSourcePlace where = diagnostics::TSourcePlace::Here());
-
 }  // namespace splitta::conversion
