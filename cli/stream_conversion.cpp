@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include "cli/brief_wait.h"
 #include "conversion/dot_split_stream.h"
 #include "conversion/kernels/scalar_kernel.h"
 #include "files/block_io.h"
@@ -133,7 +133,7 @@ class TStreamWorkers {
 
   // Reads the next block, if the input goes on and nothing has failed; tells its number.
   bool ReadNext(char* buffer, std::uint64_t& block, std::size_t& got) {
-    const std::lock_guard lock(read_lock_);
+    const std::lock_guard lock(read_mutex_);
     if (reading_over_ || !AwaitInput()) return false;
     block = blocks_read_;
     try {
@@ -166,36 +166,30 @@ class TStreamWorkers {
   // Waits until every block before `block` is written; false when a failure earlier in the
   // stream ends the conversion instead.
   bool AwaitTurn(std::uint64_t block) {
-    for (;;) {
-      // Read before the checks, so that a change after them ends the wait.
-      const std::uint32_t seen = turn_.Seen();
-      if (blocks_written_.load(std::memory_order_acquire) == block) return true;
-      if (FailedBefore(WriteStep(block))) return false;
-      turn_.AwaitChangeFrom(seen);
-    }
+    std::unique_lock lock(turn_mutex_);
+    turn_.wait(lock, [&] { return blocks_written_ == block || FailedBefore(WriteStep(block)); });
+    return blocks_written_ == block;
   }
 
   void PassTurn() {
-    blocks_written_.fetch_add(1, std::memory_order_release);
-    turn_.Signal();
+    {
+      const std::lock_guard lock(turn_mutex_);
+      ++blocks_written_;
+    }
+    turn_.notify_all();
   }
 
-  bool FailedBefore(std::uint64_t step) {
-    if (!failed_.load(std::memory_order_acquire)) return false;
-    const std::lock_guard lock(failure_mutex_);
-    return failure_step_ < step;
-  }
+  bool FailedBefore(std::uint64_t step) const { return failure_ && failure_step_ < step; }
 
   void Fail(std::uint64_t step, std::exception_ptr failure) {
     {
-      const std::lock_guard lock(failure_mutex_);
+      const std::lock_guard lock(turn_mutex_);
       if (!failure_ || step < failure_step_) {
         failure_ = std::move(failure);
         failure_step_ = step;
       }
-      failed_.store(true, std::memory_order_release);
     }
-    turn_.Signal();
+    turn_.notify_all();
     // No block after a failure is read, and a read that waits for input gives up.
     reading_over_ = true;
     const std::uint64_t one = 1;
@@ -214,17 +208,15 @@ class TStreamWorkers {
   // Made readable by the first failure, to end a wait for input.
   const files::TFileDescriptor wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 
-  TBriefLock read_lock_;  // held by the worker that reads, never by one that waits to write
+  std::mutex read_mutex_;  // held by the worker that reads, never by one that waits to write
   std::atomic<bool> reading_over_ = false;
   std::uint64_t blocks_read_ = 0;
   std::uint64_t bytes_read_ = 0;
 
-  // Goes up when a block is written and when something fails.
-  TChangeSignal turn_;
-  std::atomic<std::uint64_t> blocks_written_ = 0;
-  std::mutex failure_mutex_;
-  std::atomic<bool> failed_ = false;
-  std::exception_ptr failure_;  // the first failure in the stream's order
+  std::mutex turn_mutex_;
+  std::condition_variable turn_;
+  std::uint64_t blocks_written_ = 0;
+  std::exception_ptr failure_;
   std::uint64_t failure_step_ = 0;
   // Whether the last byte joined so far is a "$"; true before the first, whose "$" gets no
   // break. Used by the worker whose turn it is.
