@@ -1,4 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// How the scalar kernel encodes the rule: 64 input bytes at a time, a 64-bit mask (one bit per
+// byte) marks every ".", "$", and dropped CR and LF, found with plain 64-bit arithmetic on eight
+// 8-byte words. The bytes between marks are copied as they are; each mark is put from a small
+// table, looked up by the byte and by whether a run of "$" goes on before it: a "." with a line
+// break after it, a "$" with one before it where it starts a run, a line end as nothing. A run
+// goes on before a mark when the mark before it was a "$", or a line end with the run going on
+// before it, and no unmarked byte lies between them (InDollarRunAfter, with line ends dropped).
 #include "conversion/kernels/scalar_kernel.h"
 
 #include <algorithm>
@@ -10,121 +17,174 @@
 namespace splitta::conversion {
 namespace {
 
-char* PutLineBreak(char* out, TLineBreak line_break) {
-  out[0] = line_break.first;
-  if (line_break.size == 2) out[1] = line_break.second;
-  return out + line_break.size;
-}
-
-// One joined byte, with the line breaks the rule gives it.
-char* PutByte(char byte, char* out, TLineBreak line_break, bool& in_dollar_run) {
-  if (BreaksBefore(byte, in_dollar_run)) out = PutLineBreak(out, line_break);
-  *out++ = byte;
-  if (BreaksAfter(byte)) out = PutLineBreak(out, line_break);
-  in_dollar_run = InDollarRunAfter(byte);
-  return out;
-}
-
-// Most bytes of a text are none that the rule acts on, so the loops below skip words of 8 such
-// bytes whole, found with plain 64-bit arithmetic: each byte is a lane of the word.
 constexpr std::size_t kWord = 8;
-constexpr std::uint64_t kLow7Bits = 0x7F7F7F7F7F7F7F7Fu;
+// Input bytes looked at per step: one 64-bit mask.
+constexpr std::size_t kChunk = 64;
+// Plain bytes copied without a loop, a whole chunk, so that no gap between marks needs a
+// branch; each copy reads and writes up to this many bytes past the gap.
+constexpr std::size_t kCopyReach = kChunk;
+// Input bytes that must remain for a step over a whole chunk: the copy after its last mark
+// reads past it.
+constexpr std::size_t kChunkReach = kChunk + kCopyReach;
 
+constexpr std::uint64_t kLow7Bits = 0x7F7F7F7F7F7F7F7Fu;
+constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+// Multiplying the top bits of a word's lanes by this puts the top bit of lane k at bit 56 + k;
+// no two bits of the partial products meet, so nothing carries into the top byte.
+constexpr std::uint64_t kGatherTopBits = 0x0002040810204081u;
+
+// The 8 bytes at `from`, byte k in lane k (bits 8k to 8k + 7), so that bit k of a mask is byte k.
 std::uint64_t LoadWord(const char* from) {
-  std::uint64_t word;
-  std::memcpy(&word, from, kWord);
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, from, kWord);
+  } else {
+    for (std::size_t k = 0; k < kWord; ++k) {
+      word |= std::uint64_t{static_cast<unsigned char>(from[k])} << (8 * k);
+    }
+  }
   return word;
 }
 
-// The top bit of each lane of `word` whose byte is `byte`: a lane that the exclusive or makes
-// zero is the only one whose top bit stays clear below, and no sum carries out of its lane.
-std::uint64_t LanesOf(std::uint64_t word, char byte) {
-  const std::uint64_t zero_where_equal =
-      word ^ (0x0101010101010101u * static_cast<unsigned char>(byte));
-  return ~(((zero_where_equal & kLow7Bits) + kLow7Bits) | zero_where_equal | kLow7Bits);
-}
-
-// The top bit of each lane of `word` whose byte is one of `bytes`.
+// The top bit of each lane of `word` whose byte is one of `bytes` (all ASCII). Adding 0x7F to
+// the low 7 bits of a lane sets its top bit unless they are all zero, and carries out of no
+// lane; so a lane's top bit stays clear in that sum for some byte of `bytes`, and in `word`,
+// only where the lane holds that byte.
 template <char... kBytes>
 std::uint64_t LanesOfAny(std::uint64_t word) {
-  return (... | LanesOf(word, kBytes));
+  static_assert(((kBytes >= 0) && ...));
+  const std::uint64_t low = word & kLow7Bits;
+  const std::uint64_t differ =
+      (... & ((low ^ (0x0101010101010101u * static_cast<unsigned char>(kBytes))) + kLow7Bits));
+  return ~(differ | word) & kTopBits;
 }
 
-// Whether any byte of the word is one of `bytes`.
+// One bit per byte of the 64 at `from` that is one of `bytes`.
 template <char... kBytes>
-bool AnyOf(std::uint64_t word) {
-  return LanesOfAny<kBytes...>(word) != 0;
+std::uint64_t Bits64(const char* from) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < kChunk; k += kWord) {
+    bits |= ((LanesOfAny<kBytes...>(LoadWord(from + k)) * kGatherTopBits) >> 56) << k;
+  }
+  return bits;
 }
 
-char* Join(const char* in, const char* end, char* out) {
-  for (; end - in >= static_cast<std::ptrdiff_t>(kWord); in += kWord) {
-    if (!AnyOf<'\r', '\n'>(LoadWord(in))) {
-      std::memmove(out, in, kWord);
-      out += kWord;
-      continue;
-    }
-    for (std::size_t k = 0; k < kWord; ++k) {
-      if (!IsLineEnd(in[k])) *out++ = in[k];
+void CopyReach(const char* from, char* to) { std::memcpy(to, from, kCopyReach); }
+
+// The pieces of the marks for one line break, by the mark's byte and the run before it. The
+// four marked bytes differ in their low 4 bits, and none has them all zero: entry 0 is the
+// piece of no mark at all. A piece is up to 3 bytes, stored as 4 at once (bits 0-31), and its
+// size (bits 32-39).
+class TPieces {
+ public:
+  explicit TPieces(TLineBreak line_break) {
+    const std::uint64_t first = static_cast<unsigned char>(line_break.first);
+    const std::uint64_t second = static_cast<unsigned char>(line_break.second);
+    const std::uint64_t size = line_break.size;
+    for (const bool run : {false, true}) {
+      // Line ends and no mark are nothing: the zero of the table.
+      pieces_[Index('.', run)] = Piece('.' | first << 8 | second << 16, 1 + size);
+      pieces_[Index('$', run)] =
+          run ? Piece('$', 1)
+              : Piece(first | second << 8 | std::uint64_t{'$'} << (8 * size), 1 + size);
     }
   }
-  for (; in != end; ++in) {
-    if (!IsLineEnd(*in)) *out++ = *in;
+
+  // The piece of `byte`, or of no mark where `byte` is 0.
+  std::uint64_t Of(unsigned char byte, bool run) const { return pieces_[Index(byte, run)]; }
+
+  static std::uint32_t Bytes(std::uint64_t piece) { return static_cast<std::uint32_t>(piece); }
+  static std::size_t Size(std::uint64_t piece) { return (piece >> 32) & 0xFF; }
+
+ private:
+  static constexpr std::uint64_t Piece(std::uint64_t bytes, std::uint64_t size) {
+    return bytes | size << 32;
   }
-  return out;
+  static std::size_t Index(unsigned char byte, bool run) {
+    return static_cast<std::size_t>(byte & 0x0F) << 1 | std::size_t{run};
+  }
+
+  std::uint64_t pieces_[32] = {};
+};
+
+// The walk over one chunk: the marks still to put, the next byte to copy, the output and the run.
+struct TWalk {
+  const char* in;
+  std::uint64_t marks;
+  // A bit past the chunk's last byte, where the walk stops; none for a whole chunk.
+  std::uint64_t stop;
+  std::size_t cursor;
+  char* out;
+  bool run;
+};
+
+// Copies the plain bytes up to the next mark and puts it; with no mark left, copies the plain
+// bytes up to the end of the chunk and puts nothing. No branch on the kind of mark.
+inline void Step(TWalk& walk, const TPieces& pieces) {
+  const auto at = static_cast<std::size_t>(std::countr_zero(walk.marks | walk.stop));
+  const bool marked = walk.marks != 0;
+  walk.marks &= walk.marks - 1;
+  CopyReach(walk.in + walk.cursor, walk.out);
+  walk.out += at - walk.cursor;
+  // An unmarked byte between the last mark and this one ends a run.
+  const bool run = walk.run & (at == walk.cursor);
+  const auto byte = static_cast<unsigned char>(marked ? walk.in[at] : 0);
+  const std::uint64_t piece = pieces.Of(byte, run);
+  const std::uint32_t bytes = TPieces::Bytes(piece);
+  std::memcpy(walk.out, &bytes, sizeof bytes);
+  walk.out += TPieces::Size(piece);
+  // A run goes on after a "$", and past a line end or the chunk's end (no mark) as before it.
+  walk.run = (byte == '$') | ((byte < ' ') & run);
+  walk.cursor = at + std::size_t{marked};
 }
 
-std::size_t CountLineBreaks(const char* in, const char* end) {
-  std::size_t count = 0;
-  bool in_dollar_run = true;
-  for (; end - in >= static_cast<std::ptrdiff_t>(kWord); in += kWord) {
-    if (!AnyOf<'.', '$'>(LoadWord(in))) {
-      in_dollar_run = InDollarRunAfter(in[kWord - 1]);
-      continue;
-    }
-    for (std::size_t k = 0; k < kWord; ++k) {
-      count += LineBreaksOf(in[k], in_dollar_run);
-      in_dollar_run = InDollarRunAfter(in[k]);
-    }
+// Splits the first `size` (at most kChunk) bytes at `in`. Reads up to kChunkReach bytes from
+// `in` and writes up to kCopyReach bytes past the result.
+template <bool kDropLineEnds>
+char* SplitChunk(const char* in, std::size_t size, char* out, const TPieces& pieces, bool& run) {
+  std::uint64_t marks = kDropLineEnds ? Bits64<'.', '$', '\r', '\n'>(in) : Bits64<'.', '$'>(in);
+  std::uint64_t stop = 0;
+  if (size < kChunk) {
+    marks &= (std::uint64_t{1} << size) - 1;
+    stop = std::uint64_t{1} << size;
   }
-  for (; in != end; ++in) {
-    count += LineBreaksOf(*in, in_dollar_run);
-    in_dollar_run = InDollarRunAfter(*in);
-  }
-  return count;
+  TWalk walk = {in, marks, stop, 0, out, run};
+  while (walk.marks != 0) Step(walk, pieces);
+  // The plain bytes after the last mark, and the run after the chunk.
+  Step(walk, pieces);
+  run = walk.run;
+  return walk.out;
 }
 
-// With kDropLineEnds, CR and LF bytes are dropped first.
+// Splits [in, end) into `out`, which needs room for what the bytes become, and for kCopyReach
+// bytes at any place the output can reach while kChunkReach or more input bytes remain: each
+// input byte left makes at least one output byte without kDropLineEnds, and has room for
+// (1 + line_break.size) bytes with it.
 template <bool kDropLineEnds>
 char* SplitBytes(const char* in, const char* end, char* out, TLineBreak line_break,
                  bool& in_dollar_run) {
-  const auto put = [&](char byte) {
-    if (!(kDropLineEnds && IsLineEnd(byte))) out = PutByte(byte, out, line_break, in_dollar_run);
-  };
-  // The bytes between those the rule acts on are copied a word at a time, which writes up to a
-  // word past them: the next word's bytes have room for that, at least one byte each.
-  const auto lane_at = [](std::uint64_t lanes) {
-    return lanes == 0 ? kWord : static_cast<std::size_t>(std::countr_zero(lanes)) / kWord;
-  };
-  for (; end - in >= static_cast<std::ptrdiff_t>(2 * kWord); in += kWord) {
-    const std::uint64_t word = LoadWord(in);
-    std::uint64_t acted_on =
-        kDropLineEnds ? LanesOfAny<'.', '$', '\r', '\n'>(word) : LanesOfAny<'.', '$'>(word);
-    std::memcpy(out, in, kWord);
-    std::size_t next = lane_at(acted_on);
-    out += next;
-    // A byte the rule keeps as it is ends a run of "$".
-    in_dollar_run = in_dollar_run && next == 0;
-    while (acted_on != 0) {
-      const std::size_t at = next;
-      acted_on &= acted_on - 1;
-      next = lane_at(acted_on);
-      put(in[at]);
-      std::memcpy(out, in + at + 1, kWord);
-      out += next - at - 1;
-      in_dollar_run = in_dollar_run && next == at + 1;
-    }
+  const TPieces pieces(line_break);
+  bool run = in_dollar_run;
+  while (static_cast<std::size_t>(end - in) >= kChunkReach) {
+    out = SplitChunk<kDropLineEnds>(in, kChunk, out, pieces, run);
+    in += kChunk;
   }
-  for (; in != end; ++in) put(*in);
+  // The last bytes go through local buffers with room for the whole-chunk reads and writes.
+  const auto rest = static_cast<std::size_t>(end - in);
+  if (rest != 0) {
+    char rest_in[kChunkReach + kChunk] = {};
+    char rest_out[kChunkReach * 3 + kCopyReach];
+    std::memcpy(rest_in, in, rest);
+    char* rest_end = rest_out;
+    for (std::size_t at = 0; at < rest; at += kChunk) {
+      rest_end = SplitChunk<kDropLineEnds>(rest_in + at, std::min(kChunk, rest - at), rest_end,
+                                           pieces, run);
+    }
+    const auto made = static_cast<std::size_t>(rest_end - rest_out);
+    std::memcpy(out, rest_out, made);
+    out += made;
+  }
+  in_dollar_run = run;
   return out;
 }
 
@@ -136,6 +196,55 @@ char* Split(const char* in, const char* end, char* out, TLineBreak line_break,
 char* JoinAndSplit(const char* in, const char* end, char* out, TLineBreak line_break,
                    bool& in_dollar_run) {
   return SplitBytes<true>(in, end, out, line_break, in_dollar_run);
+}
+
+// Joins 64 bytes at a time: the bytes between the runs of line ends are gathered in a local
+// buffer, whole chunks and all, and the buffer goes out as one chunk. That writes only where
+// the chunk's own bytes were, so `out` may be `in` or lie before it.
+char* Join(const char* in, const char* end, char* out) {
+  while (static_cast<std::size_t>(end - in) >= kChunkReach) {
+    const std::uint64_t line_ends = Bits64<'\r', '\n'>(in);
+    // Each run of line ends is one mark, at its first byte.
+    std::uint64_t marks = line_ends & ~(line_ends << 1);
+    char gathered[kChunk + kCopyReach];
+    auto next = static_cast<std::size_t>(std::countr_zero(marks));
+    CopyReach(in, gathered);
+    char* put = gathered + next;
+    while (marks != 0) {
+      const std::size_t at = next;
+      marks &= marks - 1;
+      next = static_cast<std::size_t>(std::countr_zero(marks));
+      const auto run = static_cast<std::size_t>(std::countr_one(line_ends >> at));
+      CopyReach(in + at + run, put);
+      put += next - at - run;
+    }
+    CopyReach(gathered, out);
+    out += put - gathered;
+    in += kChunk;
+  }
+  for (; in != end; ++in) {
+    if (!IsLineEnd(*in)) *out++ = *in;
+  }
+  return out;
+}
+
+std::size_t CountLineBreaks(const char* in, const char* end) {
+  std::size_t count = 0;
+  // Bit 0: whether the byte before the chunk is a "$"; a first "$" gets no break.
+  std::uint64_t dollar_before = 1;
+  for (; static_cast<std::size_t>(end - in) >= kChunk; in += kChunk) {
+    const std::uint64_t dots = Bits64<'.'>(in);
+    const std::uint64_t dollars = Bits64<'$'>(in);
+    const std::uint64_t run_starts = dollars & ~(dollars << 1 | dollar_before);
+    dollar_before = dollars >> 63;
+    count += static_cast<std::size_t>(std::popcount(dots) + std::popcount(run_starts));
+  }
+  bool in_dollar_run = dollar_before != 0;
+  for (; in != end; ++in) {
+    count += LineBreaksOf(*in, in_dollar_run);
+    in_dollar_run = InDollarRunAfter(*in);
+  }
+  return count;
 }
 
 bool Everywhere() { return true; }

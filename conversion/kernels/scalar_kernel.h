@@ -6,9 +6,9 @@
 
 #include "conversion/kernels/kernel.h"
 
-// The splitting rule, stated once, and the scalar kernel that applies it byte by byte (skipping
-// whole words of bytes it does not act on). It runs on every processor and is the yardstick of
-// the fast kernels: they must give its bytes.
+// The splitting rule, stated once, and the scalar kernel, which applies it with plain 64-bit
+// arithmetic, 64 bytes at a time. It runs on every processor and is the yardstick of the fast
+// kernels: they must give its bytes.
 namespace splitta::conversion {
 
 // Joining drops every CR and LF byte, as if it had never been there.

@@ -3,7 +3,8 @@
 // AVX-512 kernel splits 32 input bytes per step with a one-byte line break and 21 with CR LF,
 // and joins 64 per step; the SSSE3 and AVX2 kernels pack 16 bytes per step and split chunks of
 // 64 in groups of 8; the SSE2 and NEON kernels scan chunks of 64 and copy blocks of 16; the
-// scalar kernel goes byte by byte. The fast kernels join and split a block 16 KiB at a time.
+// scalar kernel scans chunks of 64 in 8-byte words and copies 64 bytes at a time. The fast kernels
+// join and split a block 16 KiB at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,30 @@ TEST_P(KernelStepEdgeTest, DollarRunGoesOnAcrossStepsOfLineEnds) {
                   << Describe(style, raw);
             }
           }
+        }
+      }
+    }
+  }
+}
+
+// Every byte value beside marks, in every lane of a word: a byte that differs from a mark only
+// in its top bit (0xAE, 0xA4, 0x8D, 0x8A), or by one just above a mark ("/" after ".", "%" after
+// "$"), is where word-wide byte tests go wrong.
+TEST_P(KernelStepEdgeTest, EveryByteValueBesideMarksMatchesTheModel) {
+  const std::string_view neighbours[] = {".", "$", "\r", "\n", "x", "$$", "\r\n"};
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    for (const std::string_view neighbour : neighbours) {
+      std::string unit = std::string(neighbour) + byte + byte + std::string(neighbour) + byte;
+      for (std::size_t lead = 0; lead < 8; ++lead) {
+        const std::string raw =
+            std::string(lead, 'x') + testing::Repeat(unit, kSpan).substr(0, kSpan - lead);
+        std::string dropped = raw;
+        dropped.resize(DropLineBreaks(dropped.data(), dropped.size(), Kernel()));
+        ASSERT_TRUE(SameBytes(testing::WithoutLineEnds(raw), dropped)) << Describe(lesLinux, raw);
+        for (const TLineEndStyle style : kStyles) {
+          ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, raw.size(), style))
+              << Describe(style, raw);
         }
       }
     }
