@@ -3,7 +3,8 @@
 
 // The walk shared by the kernels that find the bytes to act on with vector compares, 64 bytes
 // at a time, and copy the bytes between them in whole vector blocks: SSE2 and NEON. The SSSE3
-// and AVX2 kernels count line breaks with it.
+// and AVX2 kernels count line breaks with it; the scalar kernel joins and counts with it, on
+// masks of its own, and puts its last bytes as it does.
 //
 // How they encode the rule: 64-bit masks, one bit per byte, of the "." bytes, the "$" bytes and
 // (where they are dropped) the CR and LF bytes of 64 input bytes. The "$" bytes that start a run
@@ -132,6 +133,25 @@ SPLITTA_MARK_WALK_TARGET inline char* SplitChunk(const char* in, std::size_t siz
   return out;
 }
 
+// Splits the last `rest` bytes of a text, fewer than kChunkReach, through local buffers with room
+// for the whole-chunk reads and writes: `split_chunk(in, size, out)` splits up to kChunk bytes
+// and returns the end of its output, as SplitChunk does.
+template <typename TSplitChunk>
+SPLITTA_MARK_WALK_TARGET inline char* SplitRest(const char* in, std::size_t rest, char* out,
+                                                const TSplitChunk& split_chunk) {
+  if (rest == 0) return out;
+  char rest_in[kChunkReach + kChunk] = {};
+  char rest_out[kChunkReach * 3 + kCopyReach];
+  std::memcpy(rest_in, in, rest);
+  char* rest_end = rest_out;
+  for (std::size_t at = 0; at < rest; at += kChunk) {
+    rest_end = split_chunk(rest_in + at, std::min(kChunk, rest - at), rest_end);
+  }
+  const auto made = static_cast<std::size_t>(rest_end - rest_out);
+  std::memcpy(out, rest_out, made);
+  return out + made;
+}
+
 // Splits [in, end) into `out`, which needs room for what the bytes become, and for kCopyReach
 // bytes at any place the output can reach while kChunkReach or more input bytes remain. Room
 // for the exact result is enough without kDropLineEnds, where every input byte is written; room
@@ -144,21 +164,11 @@ SPLITTA_MARK_WALK_TARGET char* SplitBytes(const char* in, const char* end, char*
     out = SplitChunk<TVectors, kDropLineEnds>(in, kChunk, out, line_break, run);
     in += kChunk;
   }
-  // The last bytes go through local buffers with room for the whole-block reads and writes.
-  const auto rest = static_cast<std::size_t>(end - in);
-  if (rest != 0) {
-    char rest_in[kChunkReach + kChunk] = {};
-    char rest_out[kChunkReach * 3 + kCopyReach];
-    std::memcpy(rest_in, in, rest);
-    char* rest_end = rest_out;
-    for (std::size_t at = 0; at < rest; at += kChunk) {
-      rest_end = SplitChunk<TVectors, kDropLineEnds>(rest_in + at, std::min(kChunk, rest - at),
-                                                     rest_end, line_break, run);
-    }
-    const auto made = static_cast<std::size_t>(rest_end - rest_out);
-    std::memcpy(out, rest_out, made);
-    out += made;
-  }
+  out = SplitRest(in, static_cast<std::size_t>(end - in), out,
+                  [&](const char* chunk, std::size_t size, char* chunk_out) {
+                    return SplitChunk<TVectors, kDropLineEnds>(chunk, size, chunk_out, line_break,
+                                                               run);
+                  });
   in_dollar_run = run;
   return out;
 }

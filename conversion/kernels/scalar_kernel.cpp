@@ -14,18 +14,17 @@
 #include <cstdint>
 #include <cstring>
 
+// Plain code, for every processor.
+#define SPLITTA_MARK_WALK_TARGET
+#include "conversion/kernels/mark_walk.h"
+
 namespace splitta::conversion {
 namespace {
 
 constexpr std::size_t kWord = 8;
-// Input bytes looked at per step: one 64-bit mask.
-constexpr std::size_t kChunk = 64;
-// Plain bytes copied without a loop, a whole chunk, so that no gap between marks needs a
-// branch; each copy reads and writes up to this many bytes past the gap.
-constexpr std::size_t kCopyReach = kChunk;
-// Input bytes that must remain for a step over a whole chunk: the copy after its last mark
-// reads past it.
-constexpr std::size_t kChunkReach = kChunk + kCopyReach;
+using mark_walk::kChunk;
+using mark_walk::kChunkReach;
+using mark_walk::kCopyReach;
 
 constexpr std::uint64_t kLow7Bits = 0x7F7F7F7F7F7F7F7Fu;
 constexpr std::uint64_t kTopBits = 0x8080808080808080u;
@@ -169,21 +168,11 @@ char* SplitBytes(const char* in, const char* end, char* out, TLineBreak line_bre
     out = SplitChunk<kDropLineEnds>(in, kChunk, out, pieces, run);
     in += kChunk;
   }
-  // The last bytes go through local buffers with room for the whole-chunk reads and writes.
-  const auto rest = static_cast<std::size_t>(end - in);
-  if (rest != 0) {
-    char rest_in[kChunkReach + kChunk] = {};
-    char rest_out[kChunkReach * 3 + kCopyReach];
-    std::memcpy(rest_in, in, rest);
-    char* rest_end = rest_out;
-    for (std::size_t at = 0; at < rest; at += kChunk) {
-      rest_end = SplitChunk<kDropLineEnds>(rest_in + at, std::min(kChunk, rest - at), rest_end,
-                                           pieces, run);
-    }
-    const auto made = static_cast<std::size_t>(rest_end - rest_out);
-    std::memcpy(out, rest_out, made);
-    out += made;
-  }
+  out =
+      mark_walk::SplitRest(in, static_cast<std::size_t>(end - in), out,
+                           [&](const char* chunk, std::size_t size, char* chunk_out) {
+                             return SplitChunk<kDropLineEnds>(chunk, size, chunk_out, pieces, run);
+                           });
   in_dollar_run = run;
   return out;
 }
@@ -198,59 +187,21 @@ char* JoinAndSplit(const char* in, const char* end, char* out, TLineBreak line_b
   return SplitBytes<true>(in, end, out, line_break, in_dollar_run);
 }
 
-// Joins 64 bytes at a time: the bytes between the runs of line ends are gathered in a local
-// buffer, whole chunks and all, and the buffer goes out as one chunk. That writes only where
-// the chunk's own bytes were, so `out` may be `in` or lie before it.
-char* Join(const char* in, const char* end, char* out) {
-  while (static_cast<std::size_t>(end - in) >= kChunkReach) {
-    const std::uint64_t line_ends = Bits64<'\r', '\n'>(in);
-    // Each run of line ends is one mark, at its first byte.
-    std::uint64_t marks = line_ends & ~(line_ends << 1);
-    char gathered[kChunk + kCopyReach];
-    auto next = static_cast<std::size_t>(std::countr_zero(marks));
-    CopyReach(in, gathered);
-    char* put = gathered + next;
-    while (marks != 0) {
-      const std::size_t at = next;
-      marks &= marks - 1;
-      next = static_cast<std::size_t>(std::countr_zero(marks));
-      const auto run = static_cast<std::size_t>(std::countr_one(line_ends >> at));
-      CopyReach(in + at + run, put);
-      put += next - at - run;
-    }
-    CopyReach(gathered, out);
-    out += put - gathered;
-    in += kChunk;
+// The words' masks, in the form the shared walk takes them.
+struct TWordVectors {
+  static constexpr std::size_t kBlock = kCopyReach;
+  static void CopyBlock(const char* from, char* to) { CopyReach(from, to); }
+  template <char... kBytes>
+  static std::uint64_t Bits64(const char* from) {
+    return conversion::Bits64<kBytes...>(from);
   }
-  for (; in != end; ++in) {
-    if (!IsLineEnd(*in)) *out++ = *in;
-  }
-  return out;
-}
-
-std::size_t CountLineBreaks(const char* in, const char* end) {
-  std::size_t count = 0;
-  // Bit 0: whether the byte before the chunk is a "$"; a first "$" gets no break.
-  std::uint64_t dollar_before = 1;
-  for (; static_cast<std::size_t>(end - in) >= kChunk; in += kChunk) {
-    const std::uint64_t dots = Bits64<'.'>(in);
-    const std::uint64_t dollars = Bits64<'$'>(in);
-    const std::uint64_t run_starts = dollars & ~(dollars << 1 | dollar_before);
-    dollar_before = dollars >> 63;
-    count += static_cast<std::size_t>(std::popcount(dots) + std::popcount(run_starts));
-  }
-  bool in_dollar_run = dollar_before != 0;
-  for (; in != end; ++in) {
-    count += LineBreaksOf(*in, in_dollar_run);
-    in_dollar_run = InDollarRunAfter(*in);
-  }
-  return count;
-}
+};
 
 bool Everywhere() { return true; }
 
-constexpr TKernel kScalarKernel = {"scalar",        Everywhere, Join,
-                                   CountLineBreaks, Split,      JoinAndSplit};
+constexpr TKernel kScalarKernel = {
+    "scalar", Everywhere,  mark_walk::Join<TWordVectors>, mark_walk::CountLineBreaks<TWordVectors>,
+    Split,    JoinAndSplit};
 
 }  // namespace
 
