@@ -25,14 +25,17 @@
 namespace splitta::cli {
 namespace {
 
-// Two workers, this thread and one more, take turns: each reads the next block (reads are in
-// order, one at a time), converts it on its own, and writes it when every block before it is
-// written. So reading, converting and writing overlap on two processors, while the sink still
-// gets the blocks in order, from one thread at a time.
+// Two workers, this thread and one more, share the blocks: each reads the next block (reads are
+// in order, one at a time), converts it on its own, and the blocks are written in order, one at
+// a time, by whichever worker is free when a block's turn comes. A worker that has converted a
+// block whose turn has not come does not wait for it: it goes on to read the next block, so
+// neither worker sleeps while there is work, and the write of the next block starts as soon as
+// the last one ends. A worker is put to sleep and woken again only when there is nothing to
+// read, convert or write; that costs as much as a short read.
 //
 // Each block is converted as if a "$" run were going on before it; the break that a "$" at its
-// start needs after all is put in front of it when its turn to be written comes, once the
-// blocks before it are known.
+// start needs after all is put in front of it when it is written, once the blocks before it are
+// known.
 //
 // Failures keep the order of the stream: reading block k comes after writing block k - 1, so
 // when several fail, the first of them in that order is thrown, after every block before it
@@ -67,6 +70,19 @@ class TStreamWorkers {
   }
 
  private:
+  // Blocks read and not yet written at the most: two for each worker, one converted and waiting
+  // for its turn while the next is read and converted.
+  static constexpr std::size_t kSlots = 4;
+
+  // One block of input and its output, from its read to its write.
+  struct TSlot {
+    std::unique_ptr<char[]> input;
+    std::unique_ptr<char[]> output;  // with room in front for the break a leading "$" may need
+    std::size_t got = 0;
+    std::size_t made = 0;
+    bool converted = false;
+  };
+
   // Whether the input is a regular file that one read takes whole (a file that grows
   // meanwhile is still read to its end, only without the second worker).
   bool FitsOneBlock() const {
@@ -91,65 +107,130 @@ class TStreamWorkers {
   static std::uint64_t ReadStep(std::uint64_t block) { return 2 * block; }
   static std::uint64_t WriteStep(std::uint64_t block) { return 2 * block + 1; }
 
+  // Writes the next block when its turn has come, else reads and converts another, else
+  // sleeps until the other worker changes something; until nothing is left to do.
   void Work() noexcept {
-    try {
-      const auto input = std::make_unique_for_overwrite<char[]>(block_size_);
-      // Room in front for the break a leading "$" may need.
-      const auto output = std::make_unique_for_overwrite<char[]>(
-          line_break_.size() + conversion::TDotSplitStream(style_).MaxOutputSize(block_size_));
-      char* const converted = output.get() + line_break_.size();
-      for (;;) {
-        std::uint64_t block = 0;
-        std::size_t got = 0;
-        if (!ReadNext(input.get(), block, got)) return;
-
-        conversion::TDotSplitStream stream(style_, kernel_);
-        const std::string_view raw(input.get(), got);
-        const std::size_t made = stream.Feed(raw, converted);
-
-        if (!AwaitTurn(block)) return;
-        // Only this worker runs from here until PassTurn: the blocks before are written.
-        std::string_view result(converted, made);
-        if (conversion::PieceBreaksBefore(raw, dollar_before_)) {
-          char* const with_break = converted - line_break_.size();
-          std::memcpy(with_break, line_break_.data(), line_break_.size());
-          result = {with_break, made + line_break_.size()};
-        }
-        dollar_before_ = conversion::InDollarRunAfterPiece(raw, dollar_before_);
-        try {
-          // A block of nothing but CR and LF makes no output.
-          if (!result.empty()) write_(result);
-        } catch (...) {
-          Fail(WriteStep(block), std::current_exception());
-          return;
-        }
-        PassTurn();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (CanWrite()) {
+        WriteNext(lock);
+      } else if (CanRead()) {
+        ReadAndConvertNext(lock);
+      } else if (Finished()) {
+        return;
+      } else {
+        changed_.wait(lock);
       }
-    } catch (...) {
-      // Only buffers that could not be had: the stream ends before anything else happens.
-      Fail(0, std::current_exception());
     }
   }
 
-  // Reads the next block, if the input goes on and nothing has failed; tells its number.
-  bool ReadNext(char* buffer, std::uint64_t& block, std::size_t& got) {
-    const std::lock_guard lock(read_mutex_);
-    if (reading_over_ || !AwaitInput()) return false;
-    block = blocks_read_;
+  TSlot& SlotOf(std::uint64_t block) { return *slots_[block % kSlots]; }
+
+  bool CanWrite() {
+    return !writing_ && !stopped_ && blocks_written_ < blocks_read_ &&
+           SlotOf(blocks_written_).converted;
+  }
+
+  bool CanRead() const {
+    return !reading_ && !reading_over_ && !stopped_ && blocks_read_ - blocks_written_ < kSlots;
+  }
+
+  // Nothing more can happen: the input is over (or a failure ended the stream), and every block
+  // read is written (unless a write failed); a block still being converted is not finished.
+  bool Finished() const {
+    return !reading_ && !writing_ && (reading_over_ || stopped_) &&
+           (stopped_ || blocks_written_ == blocks_read_);
+  }
+
+  // Called with `lock` held; returns with it held.
+  void ReadAndConvertNext(std::unique_lock<std::mutex>& lock) {
+    reading_ = true;
+    const std::uint64_t block = blocks_read_;
+    lock.unlock();
+    std::size_t got = 0;
+    std::exception_ptr failure;
+    TSlot* slot = nullptr;
     try {
-      got = files::ReadBlock(input_fd_, buffer, block_size_);
-      if (got != 0) {
-        ++blocks_read_;
-        bytes_read_ += got;
-        if (progress_) progress_(std::string_view(buffer, got), bytes_read_);
+      slot = &SlotFor(block);
+      if (AwaitInput()) got = files::ReadBlock(input_fd_, slot->input.get(), block_size_);
+      if (got != 0 && progress_) {
+        progress_(std::string_view(slot->input.get(), got), bytes_read_ + got);
       }
     } catch (...) {
-      reading_over_ = true;
-      Fail(ReadStep(block), std::current_exception());
-      return false;
+      failure = std::current_exception();
     }
-    if (got == 0) reading_over_ = true;
-    return got != 0;
+    lock.lock();
+    reading_ = false;
+    if (failure || got == 0) {
+      reading_over_ = true;
+      // Only the buffers of a slot could not be had, when there is no slot: the stream ends
+      // before anything else happens.
+      if (failure) Fail(slot != nullptr ? ReadStep(block) : 0, failure);
+      changed_.notify_all();
+      return;
+    }
+    ++blocks_read_;
+    bytes_read_ += got;
+    slot->got = got;
+    slot->converted = false;
+    // The other worker may read the next block now.
+    changed_.notify_all();
+    lock.unlock();
+
+    conversion::TDotSplitStream stream(style_, kernel_);
+    slot->made = stream.Feed(std::string_view(slot->input.get(), got),
+                             slot->output.get() + line_break_.size());
+
+    lock.lock();
+    slot->converted = true;
+    changed_.notify_all();
+  }
+
+  // The slot that block `block` is read into, its buffers made on its first use. Only the
+  // worker that reads takes a slot, and only one whose block has been written.
+  TSlot& SlotFor(std::uint64_t block) {
+    std::unique_ptr<TSlot>& slot = slots_[block % kSlots];
+    if (!slot) {
+      auto made = std::make_unique<TSlot>();
+      made->input = std::make_unique_for_overwrite<char[]>(block_size_);
+      made->output = std::make_unique_for_overwrite<char[]>(
+          line_break_.size() + conversion::TDotSplitStream(style_).MaxOutputSize(block_size_));
+      slot = std::move(made);
+    }
+    return *slot;
+  }
+
+  // Called with `lock` held; returns with it held.
+  void WriteNext(std::unique_lock<std::mutex>& lock) {
+    writing_ = true;
+    const std::uint64_t block = blocks_written_;
+    TSlot& slot = SlotOf(block);
+    lock.unlock();
+    // Only this worker runs from here until the next block's write may start.
+    const std::string_view raw(slot.input.get(), slot.got);
+    char* const converted = slot.output.get() + line_break_.size();
+    std::string_view result(converted, slot.made);
+    if (conversion::PieceBreaksBefore(raw, dollar_before_)) {
+      char* const with_break = converted - line_break_.size();
+      std::memcpy(with_break, line_break_.data(), line_break_.size());
+      result = {with_break, slot.made + line_break_.size()};
+    }
+    dollar_before_ = conversion::InDollarRunAfterPiece(raw, dollar_before_);
+    std::exception_ptr failure;
+    try {
+      // A block of nothing but CR and LF makes no output.
+      if (!result.empty()) write_(result);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    writing_ = false;
+    if (failure) {
+      Fail(WriteStep(block), failure);
+    } else {
+      ++blocks_written_;
+    }
+    changed_.notify_all();
   }
 
   // Waits until the input has something to read, or until a failure ends the stream: an input
@@ -157,43 +238,25 @@ class TStreamWorkers {
   // being reported. False when the stream has ended. A regular file never keeps a read waiting,
   // so it is read without asking.
   bool AwaitInput() {
-    if (input_is_regular_) return !reading_over_;
+    if (input_is_regular_) return !stopped_;
     pollfd waits[] = {{input_fd_, POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
     files::PollRepeating(waits, 2, -1);
-    return waits[1].revents == 0 && !reading_over_;
+    return waits[1].revents == 0 && !stopped_;
   }
 
-  // Waits until every block before `block` is written; false when a failure earlier in the
-  // stream ends the conversion instead.
-  bool AwaitTurn(std::uint64_t block) {
-    std::unique_lock lock(turn_mutex_);
-    turn_.wait(lock, [&] { return blocks_written_ == block || FailedBefore(WriteStep(block)); });
-    return blocks_written_ == block;
-  }
-
-  void PassTurn() {
-    {
-      const std::lock_guard lock(turn_mutex_);
-      ++blocks_written_;
-    }
-    turn_.notify_all();
-  }
-
-  bool FailedBefore(std::uint64_t step) const { return failure_ && failure_step_ < step; }
-
+  // Called with the lock held. A write failure, or buffers that could not be had, stop the
+  // stream; a read failure ends the input, and the blocks before it are still written.
   void Fail(std::uint64_t step, std::exception_ptr failure) {
-    {
-      const std::lock_guard lock(turn_mutex_);
-      if (!failure_ || step < failure_step_) {
-        failure_ = std::move(failure);
-        failure_step_ = step;
-      }
+    if (!failure_ || step < failure_step_) {
+      failure_ = std::move(failure);
+      failure_step_ = step;
     }
-    turn_.notify_all();
-    // No block after a failure is read, and a read that waits for input gives up.
-    reading_over_ = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const bool woken = ::write(wake_.Get(), &one, sizeof one) == sizeof one;
+    if (step % 2 == 1 || step == 0) {
+      stopped_ = true;
+      // A read that waits for input gives up.
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const bool woken = ::write(wake_.Get(), &one, sizeof one) == sizeof one;
+    }
   }
 
   const int input_fd_;
@@ -205,21 +268,25 @@ class TStreamWorkers {
   const TBlockSink& write_;
   const TProgressReport& progress_;
 
-  // Made readable by the first failure, to end a wait for input.
+  // Made readable when the stream stops, to end a wait for input.
   const files::TFileDescriptor wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 
-  std::mutex read_mutex_;  // held by the worker that reads, never by one that waits to write
+  // Guards everything below but the slots' bytes, which belong to the worker that reads,
+  // converts or writes them, and `dollar_before_`, which belongs to the worker that writes.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<TSlot> slots_[kSlots];
+  bool reading_ = false;
+  bool writing_ = false;
   std::atomic<bool> reading_over_ = false;
+  std::atomic<bool> stopped_ = false;  // read without the lock by a read that waits for input
   std::uint64_t blocks_read_ = 0;
   std::uint64_t bytes_read_ = 0;
-
-  std::mutex turn_mutex_;
-  std::condition_variable turn_;
   std::uint64_t blocks_written_ = 0;
   std::exception_ptr failure_;
   std::uint64_t failure_step_ = 0;
   // Whether the last byte joined so far is a "$"; true before the first, whose "$" gets no
-  // break. Used by the worker whose turn it is.
+  // break.
   bool dollar_before_ = true;
 };
 

@@ -24,8 +24,8 @@ inline constexpr std::size_t kDefaultBlockSize = std::size_t{512} * 1024;
 
 // Converts the input on `input_fd`, read to its end in reads of up to `block_size` bytes, as
 // the window converts a whole file: CR and LF dropped, the lines split at dots in `style`, and
-// one final LF. The memory held is the same whatever the size of the input: two buffers of
-// `block_size` bytes and two for their output. Returns the number of input bytes read.
+// one final LF. The memory held is the same whatever the size of the input: up to four buffers
+// of `block_size` bytes and four for their output. Returns the number of input bytes read.
 //
 // Two threads share the work, so that reading, converting and writing overlap: the reads are
 // made in order, one at a time, and `progress` is called after each; `write` gets the blocks

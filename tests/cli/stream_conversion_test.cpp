@@ -9,6 +9,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -306,6 +308,27 @@ TEST(StreamConversionTest, AWriteFailureIsReportedWhileTheInputIsIdle) {
   write_end.Close();  // lets a conversion that hangs end, so that the test itself does not
   EXPECT_TRUE(ended_in_time) << "the failure waited for the idle input";
   EXPECT_THROW(conversion.get(), TSinkFailure);
+}
+
+// While the sink is slow, the workers read and convert ahead of it, but only a few blocks: the
+// memory held stays that of a few blocks however long the input is.
+TEST(StreamConversionTest, ReadsRunOnlyAFewBlocksAheadOfASlowSink) {
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kBlocks = 60;
+  const files::TFileDescriptor fd = MemoryInput(std::string(kBlock * kBlocks, 'x'));
+  std::atomic<std::uint64_t> blocks_read = 0;
+  std::uint64_t blocks_written = 0;
+  std::uint64_t most_ahead = 0;
+  const TBlockSink sink = [&](std::string_view block) {
+    if (block == "\n") return;  // the final LF
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++blocks_written;
+    most_ahead = std::max(most_ahead, blocks_read.load() - blocks_written);
+  };
+  const TProgressReport progress = [&](std::string_view, std::uint64_t) { ++blocks_read; };
+  ConvertStream(fd.Get(), lesLinux, kBlock, sink, progress);
+  EXPECT_EQ(blocks_written, kBlocks);
+  EXPECT_LE(most_ahead, 4u);
 }
 
 }  // namespace
