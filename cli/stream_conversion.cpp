@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "conversion/dot_split_stream.h"
 #include "conversion/kernels/scalar_kernel.h"
@@ -124,7 +125,8 @@ class TStreamWorkers {
     }
   }
 
-  TSlot& SlotOf(std::uint64_t block) { return *slots_[block % kSlots]; }
+  // The slot of a block read and not yet written.
+  TSlot& SlotOf(std::uint64_t block) { return *in_flight_[block % kSlots]; }
 
   bool CanWrite() {
     return !writing_ && !stopped_ && blocks_written_ < blocks_read_ &&
@@ -146,12 +148,21 @@ class TStreamWorkers {
   void ReadAndConvertNext(std::unique_lock<std::mutex>& lock) {
     reading_ = true;
     const std::uint64_t block = blocks_read_;
+    // The slot freed last, whose bytes are the likeliest to be in the cache; a new one while
+    // fewer than kSlots are made.
+    TSlot* slot = nullptr;
+    std::unique_ptr<TSlot>* new_slot = nullptr;
+    if (free_.empty()) {
+      new_slot = &slots_[slots_made_++];
+    } else {
+      slot = free_.back();
+      free_.pop_back();
+    }
     lock.unlock();
     std::size_t got = 0;
     std::exception_ptr failure;
-    TSlot* slot = nullptr;
     try {
-      slot = &SlotFor(block);
+      if (new_slot != nullptr) slot = &MakeSlot(*new_slot);
       if (AwaitInput()) got = files::ReadBlock(input_fd_, slot->input.get(), block_size_);
       if (got != 0 && progress_) {
         progress_(std::string_view(slot->input.get(), got), bytes_read_ + got);
@@ -162,6 +173,7 @@ class TStreamWorkers {
     lock.lock();
     reading_ = false;
     if (failure || got == 0) {
+      if (slot != nullptr) free_.push_back(slot);
       reading_over_ = true;
       // Only the buffers of a slot could not be had, when there is no slot: the stream ends
       // before anything else happens.
@@ -171,6 +183,7 @@ class TStreamWorkers {
     }
     ++blocks_read_;
     bytes_read_ += got;
+    in_flight_[block % kSlots] = slot;
     slot->got = got;
     slot->converted = false;
     // The other worker may read the next block now.
@@ -186,17 +199,13 @@ class TStreamWorkers {
     changed_.notify_all();
   }
 
-  // The slot that block `block` is read into, its buffers made on its first use. Only the
-  // worker that reads takes a slot, and only one whose block has been written.
-  TSlot& SlotFor(std::uint64_t block) {
-    std::unique_ptr<TSlot>& slot = slots_[block % kSlots];
-    if (!slot) {
-      auto made = std::make_unique<TSlot>();
-      made->input = std::make_unique_for_overwrite<char[]>(block_size_);
-      made->output = std::make_unique_for_overwrite<char[]>(
-          line_break_.size() + conversion::TDotSplitStream(style_).MaxOutputSize(block_size_));
-      slot = std::move(made);
-    }
+  // Makes a slot's buffers, outside the lock; `slot` is taken for this call only.
+  TSlot& MakeSlot(std::unique_ptr<TSlot>& slot) {
+    auto made = std::make_unique<TSlot>();
+    made->input = std::make_unique_for_overwrite<char[]>(block_size_);
+    made->output = std::make_unique_for_overwrite<char[]>(
+        line_break_.size() + conversion::TDotSplitStream(style_).MaxOutputSize(block_size_));
+    slot = std::move(made);
     return *slot;
   }
 
@@ -229,6 +238,7 @@ class TStreamWorkers {
       Fail(WriteStep(block), failure);
     } else {
       ++blocks_written_;
+      free_.push_back(&slot);
     }
     changed_.notify_all();
   }
@@ -276,6 +286,9 @@ class TStreamWorkers {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::unique_ptr<TSlot> slots_[kSlots];
+  std::size_t slots_made_ = 0;
+  std::vector<TSlot*> free_;       // the slots not in use, the one freed last at the back
+  TSlot* in_flight_[kSlots] = {};  // by block number: the blocks read, not yet written
   bool reading_ = false;
   bool writing_ = false;
   std::atomic<bool> reading_over_ = false;
