@@ -20,19 +20,16 @@ namespace splitta::conversion {
 namespace {
 
 struct TAvx2Vectors {
-  // Both groups of `bytes` spread by one shuffle, one group in each 16-byte lane: the lane of the
-  // high group takes its byte indices from 8 on, and its break slots keep their top bit.
+  // Both groups of `bytes` spread by one shuffle, one group in each 16-byte lane of its source,
+  // followed there by the line break's bytes.
   template <std::size_t kBreakSize>
   SPLITTA_MARK_WALK_TARGET static char* PutSpreadPair(__m128i bytes, unsigned carriers,
                                                       const shuffle_walk::TGroupBreak& line_break,
                                                       char* out) {
-    const __m256i both = _mm256_broadcastsi128_si256(bytes);
-    const __m256i high_lane_from_8 = _mm256_setr_m128i(_mm_setzero_si128(), _mm_set1_epi8(8));
-    const __m256i first_slot = _mm256_set1_epi8(static_cast<char>(shuffle_tables::kFirstBreakSlot));
-    const __m256i second_slot =
-        _mm256_set1_epi8(static_cast<char>(shuffle_tables::kSecondBreakSlot));
-    const __m256i first = _mm256_broadcastsi128_si256(line_break.first);
-    const __m256i second = _mm256_broadcastsi128_si256(line_break.second);
+    const __m256i groups =
+        _mm256_permute4x64_epi64(_mm256_castsi128_si256(bytes), _MM_SHUFFLE(1, 1, 0, 0));
+    const __m256i source =
+        _mm256_blend_epi32(groups, _mm256_broadcastsi128_si256(line_break.bytes), 0b11001100);
     const std::uint8_t* const low_slots =
         shuffle_tables::kSpread<kBreakSize>[carriers & 0xFF].data();
     const std::uint8_t* const high_slots =
@@ -42,13 +39,7 @@ struct TAvx2Vectors {
       const __m256i pattern = _mm256_setr_m128i(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_slots + 16 * half)),
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_slots + 16 * half)));
-      spread[half] = _mm256_shuffle_epi8(both, _mm256_add_epi8(pattern, high_lane_from_8));
-      spread[half] = _mm256_or_si256(
-          spread[half], _mm256_and_si256(_mm256_cmpeq_epi8(pattern, first_slot), first));
-      if constexpr (kBreakSize == 2) {
-        spread[half] = _mm256_or_si256(
-            spread[half], _mm256_and_si256(_mm256_cmpeq_epi8(pattern, second_slot), second));
-      }
+      spread[half] = _mm256_shuffle_epi8(source, pattern);
     }
     // The low group's stores first: the high group's result overwrites what they put past it.
     for (std::size_t half = 0; half < kBreakSize; ++half) {

@@ -11,10 +11,10 @@
 
 namespace splitta::conversion::shuffle_tables {
 
-// The slots of a spread group that a line break fills: the shuffle writes zero there (an index
-// with its top bit set), and a compare with these values finds them.
-constexpr std::uint8_t kFirstBreakSlot = 0x80;
-constexpr std::uint8_t kSecondBreakSlot = 0x81;
+// A group is spread from a source that holds its 8 bytes and then the line break's bytes: the
+// slots of a line break take their bytes from these places of the source.
+constexpr std::uint8_t kFirstBreakSlot = 8;
+constexpr std::uint8_t kSecondBreakSlot = 9;
 
 // Packing: entry m lists, in order, the bytes of a group that mask m keeps (bit k clear: byte
 // k stays); its last 8 - kept slots are unused.

@@ -11,9 +11,10 @@
 // byte before a "$" that starts a run carries that "$"'s break. The mask of those carrying
 // bytes, 64 at a time (the "." bytes, the run starts moved down by one, and the run start that
 // begins the next 64 bytes in the top bit), picks for each group of 8 the shuffle of
-// shuffle_tables::kSpread that puts break slots behind them, and a compare fills those slots
-// with the line break. A run start at the very first byte has no byte before it in the call: its
-// break is put first. Counting is mark_walk's.
+// shuffle_tables::kSpread that puts the line break behind them: the shuffle's source holds the
+// group and then the line break's bytes, so that one shuffle moves both. A run start at the
+// very first byte has no byte before it in the call: its break is put first. Counting is
+// mark_walk's.
 //
 // Only kernel sources include this file, each after it defines SPLITTA_MARK_WALK_TARGET, the
 // instruction set its functions are compiled for (at least SSSE3 and POPCNT); everything here is
@@ -84,30 +85,26 @@ SPLITTA_MARK_WALK_TARGET char* Join(const char* in, const char* end, char* out) 
   return out;
 }
 
-// The line break as 16 copies of each of its bytes.
+// The line break's bytes at the start of both halves, where a spread's source holds them behind
+// its group (shuffle_tables::kFirstBreakSlot and kSecondBreakSlot).
 struct TGroupBreak {
-  __m128i first;
-  __m128i second;
+  __m128i bytes;
 };
 
-// Puts the low group of `bytes` with a line break behind each byte that `carriers` marks (8
-// bits). Stores 16 bytes per break byte, up to 8 * kBreakSize past the group's result.
+SPLITTA_MARK_WALK_TARGET inline TGroupBreak GroupBreakOf(TLineBreak line_break) {
+  const auto first = static_cast<unsigned char>(line_break.first);
+  const auto second = static_cast<unsigned char>(line_break.second);
+  return {_mm_set1_epi16(static_cast<short>(first | second << 8))};
+}
+
+// Puts the group of `source`, which holds it in its low half and the line break's bytes in its
+// high one, with a line break behind each byte that `carriers` marks (8 bits). Stores 16 bytes
+// per break byte, up to 8 * kBreakSize past the group's result.
 template <std::size_t kBreakSize>
-SPLITTA_MARK_WALK_TARGET inline char* PutSpread(__m128i bytes, unsigned carriers,
-                                                const TGroupBreak& line_break, char* out) {
+SPLITTA_MARK_WALK_TARGET inline char* PutSpread(__m128i source, unsigned carriers, char* out) {
   const std::uint8_t* const slots = shuffle_tables::kSpread<kBreakSize>[carriers].data();
-  const __m128i first_slot = _mm_set1_epi8(static_cast<char>(shuffle_tables::kFirstBreakSlot));
-  const __m128i second_slot = _mm_set1_epi8(static_cast<char>(shuffle_tables::kSecondBreakSlot));
   for (std::size_t half = 0; half < kBreakSize; ++half) {
-    const __m128i pattern = Pattern(slots + 16 * half);
-    __m128i spread = _mm_shuffle_epi8(bytes, pattern);
-    spread =
-        _mm_or_si128(spread, _mm_and_si128(_mm_cmpeq_epi8(pattern, first_slot), line_break.first));
-    if constexpr (kBreakSize == 2) {
-      spread = _mm_or_si128(spread,
-                            _mm_and_si128(_mm_cmpeq_epi8(pattern, second_slot), line_break.second));
-    }
-    StoreGroups(out + 16 * half, spread);
+    StoreGroups(out + 16 * half, _mm_shuffle_epi8(source, Pattern(slots + 16 * half)));
   }
   return out + 8 + kBreakSize * static_cast<std::size_t>(std::popcount(carriers));
 }
@@ -117,8 +114,8 @@ SPLITTA_MARK_WALK_TARGET inline char* PutSpread(__m128i bytes, unsigned carriers
 template <std::size_t kBreakSize>
 SPLITTA_MARK_WALK_TARGET inline char* PutSpreadPair(__m128i bytes, unsigned carriers,
                                                     const TGroupBreak& line_break, char* out) {
-  out = PutSpread<kBreakSize>(bytes, carriers & 0xFF, line_break, out);
-  return PutSpread<kBreakSize>(_mm_unpackhi_epi64(bytes, bytes), carriers >> 8, line_break, out);
+  out = PutSpread<kBreakSize>(_mm_unpacklo_epi64(bytes, line_break.bytes), carriers & 0xFF, out);
+  return PutSpread<kBreakSize>(_mm_unpackhi_epi64(bytes, line_break.bytes), carriers >> 8, out);
 }
 
 // A chunk in which a "." comes right before a "$" that starts a run has a byte that carries two
@@ -181,7 +178,7 @@ class TSplitter {
  public:
   SPLITTA_MARK_WALK_TARGET TSplitter(TLineBreak line_break, bool in_dollar_run)
       : line_break_(line_break),
-        group_break_{_mm_set1_epi8(line_break.first), _mm_set1_epi8(line_break.second)},
+        group_break_(GroupBreakOf(line_break)),
         dollar_before_(in_dollar_run ? 1 : 0) {}
 
   // Splits the whole chunks of [in, end) that have kChunkReach bytes from their start to `end`
