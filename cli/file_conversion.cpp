@@ -11,6 +11,7 @@
 
 #include "cli/file_failure.h"
 #include "cli/progress_meter.h"
+#include "cli/sentence_conversion.h"
 #include "cli/stream_conversion.h"
 #include "files/block_io.h"
 #include "files/file_path.h"
@@ -113,16 +114,20 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
     }
     if (settings.warn) settings.warn("warning: " + input_label + " looks like a binary file");
   };
+  const auto write_output = [&](std::string_view block) {
+    Concerning(kCannotWrite, output_label, [&] { write(block); });
+  };
+  const auto report_read = [&](std::string_view block, std::uint64_t bytes_read) {
+    if (clean < kBinaryProbe) look_at(block);
+    if (meter) meter->Update(bytes_read);
+  };
   Concerning(kCannotRead, input_label, [&] {
-    ConvertStream(
-        input.fd, settings.style, kDefaultBlockSize,
-        [&](std::string_view block) {
-          Concerning(kCannotWrite, output_label, [&] { write(block); });
-        },
-        [&](std::string_view block, std::uint64_t bytes_read) {
-          if (clean < kBinaryProbe) look_at(block);
-          if (meter) meter->Update(bytes_read);
-        });
+    if (settings.sentences) {
+      ConvertSentences(input.fd, settings.style, *settings.sentences, kDefaultBlockSize,
+                       write_output, report_read);
+    } else {
+      ConvertStream(input.fd, settings.style, kDefaultBlockSize, write_output, report_read);
+    }
   });
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "conversion/line_end_style.h"
@@ -23,6 +24,9 @@ struct TConversionSettings {
   std::FILE* progress_terminal = nullptr;
   bool keep_date = false;  // the output gets the input's modification time
   bool force = false;      // files that look binary are converted without a word
+  // When set, each sentence goes on a line of its own, by the rules of this language,
+  // instead of the lines being split at dots.
+  std::optional<std::string> sentences;
   // Says something that does not stop the conversion.
   std::function<void(const std::string&)> warn;
 };

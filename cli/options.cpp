@@ -40,11 +40,30 @@ std::optional<conversion::TLineEndStyle> StyleNamed(std::string_view name) {
 }
 
 constexpr option kLongOptions[] = {
-    {"style", required_argument, nullptr, 's'}, {"output", required_argument, nullptr, 'o'},
-    {"in-place", no_argument, nullptr, 'i'},    {"force", no_argument, nullptr, 'f'},
-    {"keep-date", no_argument, nullptr, 'k'},   {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+    {"style", required_argument, nullptr, 's'},
+    {"output", required_argument, nullptr, 'o'},
+    {"in-place", no_argument, nullptr, 'i'},
+    {"force", no_argument, nullptr, 'f'},
+    {"keep-date", no_argument, nullptr, 'k'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"sentences", optional_argument, nullptr, 'S'},
+    {nullptr, 0, nullptr, 0},
 };
+
+// A language tag as BCP 47 spells it, loosely: "en", "en-GB", "pt_BR", "de-1996".
+bool IsLanguageTag(std::string_view tag) {
+  const std::size_t primary = tag.find_first_of("-_");
+  const std::string_view language = tag.substr(0, primary);
+  if (language.size() < 2 || language.size() > 3 || !std::ranges::all_of(language, [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c));
+      })) {
+    return false;
+  }
+  return tag.size() <= 35 && std::ranges::all_of(tag, [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+         });
+}
 
 // The option getopt_long just stopped at, as typed: a long option without its value, or a
 // short one alone, also when it came in a bundle such as "-ix".
@@ -96,6 +115,13 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
       case 'k':
         request.keep_date = true;
         break;
+      case 'S':
+        if (optarg != nullptr && !IsLanguageTag(optarg)) {
+          return TUsageError{"unknown language " + QuotedArgument(optarg) +
+                             " (a language tag such as en, de or pt-BR)"};
+        }
+        request.sentences = optarg != nullptr ? optarg : "en";
+        break;
       case 'h':
         return THelpRequest{};
       case 'V':
@@ -125,15 +151,23 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
 
 std::string UsageText(const std::string& program) {
   return "Usage: " + program +
-         " [-s|--style STYLE] [-k|--keep-date] [-o|--output OUTPUT] [INPUT]\n"
+         " [--sentences[=LANG]] [-s|--style STYLE] [-k|--keep-date] [-o|--output OUTPUT]\n"
+         "       [INPUT]\n"
          "       " +
          program +
-         " -i|--in-place [-s|--style STYLE] [-k|--keep-date] [-f|--force] FILE...\n"
+         " -i|--in-place [--sentences[=LANG]] [-s|--style STYLE] [-k|--keep-date]\n"
+         "       [-f|--force] FILE...\n"
          "Put every sentence of a text file on a line of its own.\n"
          "\n"
          "Joins the lines of INPUT (standard input when INPUT is missing or -) by dropping\n"
          "every CR and LF, then writes a line break after every \".\" and before every \"$\"\n"
          "that starts a run of \"$\" (but not at the very start), and one final LF.\n"
+         "\n"
+         "With --sentences, finds where sentences really end instead: at \".\", \"?\", \"!\"\n"
+         "and the sentence terminators of other scripts, but not in numbers, addresses,\n"
+         "abbreviations, initials or list markers. A line break inside a paragraph counts\n"
+         "as a space; a blank line ends a paragraph, and paragraphs stay apart by one empty\n"
+         "line. Each sentence is written on a line of its own, followed by the line break.\n"
          "\n"
          "  -s, --style STYLE   line break to write: lf (default; also unix, linux),\n"
          "                      crlf (also dos, windows) or cr (also mac, macos)\n"
@@ -143,6 +177,9 @@ std::string UsageText(const std::string& program) {
          "                      not regular files, or look binary, are left alone\n"
          "  -f, --force         with --in-place, convert files that look binary too\n"
          "  -k, --keep-date     give the output the modification time of the input\n"
+         "      --sentences[=LANG]  one sentence per line, by the rules of language LANG:\n"
+         "                      en (default) knows English abbreviations; any other tag\n"
+         "                      gets the rules that hold for every language\n"
          "  -h, --help          show this help and exit\n"
          "  -V, --version       show the version and exit\n"
          "      --              end of options\n"
@@ -158,7 +195,10 @@ std::string UsageText(const std::string& program) {
          program +
          " -s dos < report.txt > report-split.txt\n"
          "  " +
-         program + " -i -k chapter*.txt\n";
+         program +
+         " -i -k chapter*.txt\n"
+         "  " +
+         program + " --sentences README -o README.sentences\n";
 }
 
 }  // namespace splitta::cli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,6 +20,9 @@ struct TConvertRequest {
   std::string output = "-";  // "-" is standard output
   bool force = false;        // convert files that look binary too
   bool keep_date = false;    // give the output the input's modification time
+  // With --sentences: the language of the text, whose sentences go on lines of their own
+  // instead of the lines split at dots.
+  std::optional<std::string> sentences;
 
   bool operator==(const TConvertRequest&) const = default;
 };

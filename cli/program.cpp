@@ -81,6 +81,7 @@ int Convert(const TConvertRequest& request) {
   settings.progress_terminal = ProgressTerminal();
   settings.keep_date = request.keep_date;
   settings.force = request.force;
+  settings.sentences = request.sentences;
   settings.warn = Say;
   const auto reported = [](const auto& conversion) {
     try {

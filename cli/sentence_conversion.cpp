@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/sentence_conversion.h"
+
+#include <memory>
+#include <string>
+
+#include "conversion/sentences/sentence_stream.h"
+#include "files/block_io.h"
+
+namespace splitta::cli {
+
+// One thread reads, segments and writes in turn: the segmenter is far faster than a second
+// thread's hand-over would pay for, and a sentence may run across any number of blocks.
+std::uint64_t ConvertSentences(int input_fd, conversion::TLineEndStyle style,
+                               std::string_view language, std::size_t block_size,
+                               const TBlockSink& write, const TProgressReport& progress) {
+  conversion::sentences::TSentenceStream stream(style, language);
+  const auto input = std::make_unique_for_overwrite<char[]>(block_size);
+  std::string output;
+  std::uint64_t bytes_read = 0;
+  for (;;) {
+    const std::size_t got = files::ReadBlock(input_fd, input.get(), block_size);
+    if (got == 0) break;
+    const std::string_view block(input.get(), got);
+    bytes_read += got;
+    if (progress) progress(block, bytes_read);
+    output.clear();
+    stream.Feed(block, output);
+    if (!output.empty()) write(output);
+  }
+  output.clear();
+  stream.Finish(output);
+  if (!output.empty()) write(output);
+  return bytes_read;
+}
+
+}  // namespace splitta::cli

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "conversion/sentences/language_words.h"
+
+#include <algorithm>
+
+namespace splitta::conversion::sentences {
+namespace {
+
+// English. Each list is sorted in byte order, for a binary search.
+constexpr std::string_view kEnglishTitles[] = {
+    "Adm", "Capt", "Cmdr",   "Col",  "Dr",  "Fr",  "Ft",  "Gen", "Gov",  "Hon",
+    "Lt",  "Maj",  "Messrs", "Mlle", "Mme", "Mr",  "Mrs", "Ms",  "Msgr", "Mt",
+    "Mx",  "Pres", "Prof",   "Rep",  "Rev", "Sen", "Sgt", "St",  "Supt",
+};
+constexpr std::string_view kEnglishNumbering[] = {
+    "art",     "ch", "chap", "eq",   "fig", "figs", "no",  "nos", "nr",
+    "n\u00b0", "op", "p",    "para", "pp",  "ref",  "sec", "vol", "vols",
+};
+constexpr std::string_view kEnglishAbbreviations[] = {
+    "al",   "approx", "apr", "assn", "aug",  "ave", "avg", "blvd", "bros",  "ca",   "cf",
+    "co",   "corp",   "dec", "dept", "esp",  "esq", "est", "etc",  "feb",   "fri",  "ft",
+    "govt", "hr",     "hrs", "inc",  "incl", "jan", "jr",  "jul",  "jun",   "lb",   "lbs",
+    "ltd",  "max",    "min", "misc", "mon",  "nov", "oct", "oz",   "rd",    "resp", "sat",
+    "sep",  "sept",   "sq",  "sr",   "st",   "sun", "thu", "thur", "thurs", "tue",  "tues",
+    "univ", "viz",    "vs",  "wed",  "wk",   "wks", "yr",  "yrs",
+};
+constexpr std::string_view kEnglishFunctionWords[] = {
+    "A",     "After",   "All",    "Also",      "Although", "An",    "And",     "Are",   "As",
+    "At",    "Because", "Before", "Both",      "But",      "By",    "Can",     "Could", "Did",
+    "Do",    "Does",    "Each",   "Every",     "For",      "From",  "Had",     "Has",   "Have",
+    "He",    "Hence",   "Her",    "Here",      "His",      "How",   "However", "I",     "If",
+    "In",    "Is",      "It",     "Its",       "Let",      "Many",  "Most",    "Must",  "My",
+    "No",    "Not",     "Now",    "Of",        "On",       "One",   "Or",      "Our",   "Please",
+    "Shall", "She",     "Should", "Since",     "So",       "Some",  "Such",    "That",  "The",
+    "Their", "Then",    "There",  "Therefore", "These",    "They",  "This",    "Those", "Though",
+    "Thus",  "To",      "Was",    "We",        "Were",     "What",  "When",    "Where", "Which",
+    "While", "Who",     "Whose",  "Why",       "With",     "Would", "Yes",     "You",   "Your",
+};
+
+static_assert(std::ranges::is_sorted(kEnglishTitles));
+static_assert(std::ranges::is_sorted(kEnglishNumbering));
+static_assert(std::ranges::is_sorted(kEnglishAbbreviations));
+static_assert(std::ranges::is_sorted(kEnglishFunctionWords));
+
+constexpr TLanguageWords kEnglish{kEnglishTitles, kEnglishNumbering, kEnglishAbbreviations,
+                                  kEnglishFunctionWords};
+constexpr TLanguageWords kNoWords{};
+
+}  // namespace
+
+bool Holds(std::span<const std::string_view> list, std::string_view word) {
+  return std::ranges::binary_search(list, word);
+}
+
+bool KnowsWordsOf(std::string_view language) {
+  const std::string_view primary = language.substr(0, language.find_first_of("-_"));
+  return primary.size() == 2 && (primary[0] | 0x20) == 'e' && (primary[1] | 0x20) == 'n';
+}
+
+const TLanguageWords& WordsOf(std::string_view language) {
+  return KnowsWordsOf(language) ? kEnglish : kNoWords;
+}
+
+}  // namespace splitta::conversion::sentences

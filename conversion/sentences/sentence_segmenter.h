@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "conversion/sentences/language_words.h"
+#include "conversion/sentences/sentence_rules.h"
+
+namespace splitta::conversion::sentences {
+
+// How many bytes after a possible sentence end (past its spaces) the rules look at.
+inline constexpr std::size_t kLookahead = 64;
+// How many bytes of the word before a full stop they look at; a longer word is no
+// abbreviation. The bytes segmented last must be kept this far back.
+inline constexpr std::size_t kLookBehind = 64;
+
+// What may follow the bytes a segmenter is given.
+enum class TTextEnd : std::uint8_t {
+  kMayGoOn,  // more text may follow: stop where a decision needs bytes not given yet
+  kCut,      // more may follow, but no more can be held: decide with the bytes given
+  kEnds,     // the text ends here
+};
+
+// Puts each sentence of a text on a line of its own, in one pass over the text given in
+// windows, with the state between them kept here. Within a paragraph a line break with the
+// spaces and tabs around it becomes one space; a blank line ends a paragraph, and one empty
+// line separates paragraphs in the output; each sentence is written without leading or
+// trailing spaces, followed by the line break. Where a sentence ends is decided by the rules
+// of sentence_rules.h, from the kinds of text before and after a possible end.
+class TSentenceSegmenter {
+ public:
+  TSentenceSegmenter(std::string_view line_break, const TLanguageWords& words)
+      : line_break_(line_break), words_(words) {}
+
+  // Segments `window` from index `from` on and appends the output to `out`. `window` starts
+  // at offset `window_offset` of the text, and holds from that offset on every byte not yet
+  // segmented and at least kLookBehind bytes before them (or all, near the start). Returns
+  // the index of the first byte not segmented: with kMayGoOn, the bytes from there on must be
+  // given again, with more behind them; otherwise the window's size.
+  std::size_t Segment(std::string_view window, std::uint64_t window_offset, std::size_t from,
+                      TTextEnd text_end, std::string& out);
+
+ private:
+  // A list marker: "1.", "12)", "a.", "b.)".
+  struct TListMarker {
+    enum class TKind : std::uint8_t { kNone, kNumber, kLowerLetter, kUpperLetter };
+    TKind kind = TKind::kNone;
+    unsigned value = 0;
+    const char* dot = nullptr;  // its ".", if it has one
+  };
+  // A run of spaces, tabs and line breaks.
+  struct TGap {
+    const char* end;
+    int line_breaks;
+    bool complete;  // whether something other than white space follows in the window
+  };
+
+  // Each step segments from `at` and returns where it stopped, or nullptr when it needs
+  // bytes after the window.
+  const char* Gap(const char* at);
+  const char* Terminators(const char* at);
+  const char* OtherChar(const char* at);
+  bool BeginSentence(const char* at);
+
+  void EndSentence();
+  void EndParagraph();
+  void WriteGap(const char* begin, const TGap& gap);
+
+  TGap ScanGap(const char* at) const;
+  bool HasLookahead(const char* at) const;
+  const char* LookaheadLimit(const char* at) const;
+  TListMarker ListMarkerAt(const char* at, const char* limit) const;
+  bool ContinuesList(const TListMarker& marker) const;
+  TBefore KindOfWordBefore(const char* stop) const;
+  TAfter KindOfTextAfter(const char* at, bool after_line_break) const;
+  bool IsFunctionWord(const char* at, const char* limit) const;
+
+  std::uint64_t OffsetOf(const char* at) const {
+    return window_offset_ + static_cast<std::uint64_t>(at - begin_);
+  }
+
+  const std::string_view line_break_;
+  const TLanguageWords& words_;
+
+  // The state between windows.
+  bool paragraph_open_ = false;    // a sentence of the current paragraph has been written
+  bool paragraph_before_ = false;  // a paragraph has been written before the current one
+  bool sentence_open_ = false;     // some of the current sentence has been written
+  std::uint64_t word_start_ = 0;   // where the current word started, after white space
+  static constexpr std::uint64_t kNoOffset = ~std::uint64_t{0};
+  std::uint64_t marker_dot_ = kNoOffset;  // the "." of the current sentence's list marker
+  TListMarker::TKind list_kind_ = TListMarker::TKind::kNone;  // the paragraph's last marker
+  unsigned list_value_ = 0;
+
+  // The window being segmented.
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
+  std::uint64_t window_offset_ = 0;
+  TTextEnd text_end_ = TTextEnd::kMayGoOn;
+  std::string* out_ = nullptr;
+};
+
+}  // namespace splitta::conversion::sentences

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "conversion/line_end_style.h"
+#include "conversion/sentences/sentence_segmenter.h"
+
+namespace splitta::conversion::sentences {
+
+// Puts each sentence of a text that arrives in blocks on a line of its own (see
+// TSentenceSegmenter), in constant memory. Blocks may be cut anywhere, also inside a
+// character, a CR LF pair or the words a decision looks at: the output is the same as for the
+// whole text at once. Only a run of white space, dots or closing marks longer than
+// kMostHeld bytes, which no decision can wait for, is decided with the part held.
+class TSentenceStream {
+ public:
+  // `language` is a language tag such as "en"; see WordsOf.
+  TSentenceStream(TLineEndStyle style, std::string_view language);
+
+  // The most bytes held back between blocks.
+  static constexpr std::size_t kMostHeld = std::size_t{256} * 1024;
+
+  // Appends to `out` what the next block of the text makes of the sentences so far.
+  void Feed(std::string_view block, std::string& out);
+
+  // Appends to `out` the rest, once the text has ended.
+  void Finish(std::string& out);
+
+ private:
+  void Segment(TTextEnd text_end, std::string& out);
+
+  TSentenceSegmenter segmenter_;
+  // The bytes not yet segmented, and up to kLookBehind bytes before them.
+  std::string window_;
+  std::uint64_t window_offset_ = 0;  // the offset in the text of window_[0]
+  std::size_t next_ = 0;             // the first byte of window_ not segmented
+};
+
+}  // namespace splitta::conversion::sentences
