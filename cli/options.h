@@ -22,7 +22,7 @@ struct TConvertRequest {
   bool keep_date = false;    // give the output the input's modification time
   // With --sentences: the language of the text, whose sentences go on lines of their own
   // instead of the lines split at dots.
-  std::optional<std::string> sentences;
+  std::optional<std::string> sentences = std::nullopt;
 
   bool operator==(const TConvertRequest&) const = default;
 };

@@ -225,7 +225,8 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
       marks = true;
     } else if (!closed && role == kWideTerminal) {
       wide = true;
-    } else if (role == kClose || role == kQuote) {
+    } else if (role == kClose || (role == kQuote && !(wide && c.code_point >= 0x80))) {
+      // After 。 a “ opens the next sentence's quote; after "." it may close (German „…“).
       closed = true;
     } else if (role == kSpace && *end == ' ' && !attached && !closed && !marks && !wide) {
       // ". . .": a spaced run of dots that starts a word goes on past single spaces.

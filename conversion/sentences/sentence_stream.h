@@ -30,6 +30,9 @@ class TSentenceStream {
   // Appends to `out` the rest, once the text has ended.
   void Finish(std::string& out);
 
+  // How many bytes of the text are held now: those not yet segmented and a few before them.
+  std::size_t HeldBytes() const { return window_.size(); }
+
  private:
   void Segment(TTextEnd text_end, std::string& out);
 

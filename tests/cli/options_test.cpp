@@ -16,7 +16,8 @@ void PrintTo(const TConvertRequest& request, std::ostream* out) {
        << (request.in_place ? ", in place" : "") << ", inputs [";
   for (const std::string& input : request.inputs) *out << " '" << input << "'";
   *out << " ], output '" << request.output << "'" << (request.force ? ", force" : "")
-       << (request.keep_date ? ", keep date" : "") << "}";
+       << (request.keep_date ? ", keep date" : "")
+       << (request.sentences ? ", sentences in " + *request.sentences : "") << "}";
 }
 void PrintTo(const THelpRequest&, std::ostream* out) { *out << "help"; }
 void PrintTo(const TVersionRequest&, std::ostream* out) { *out << "version"; }
@@ -114,6 +115,34 @@ const ParseCase kParseCases[] = {
        request.keep_date = true;
        return request;
      }()},
+    {"SentencesInEnglishByDefault",
+     {"--sentences", "in.txt"},
+     [] {
+       TConvertRequest request = Request({"in.txt"});
+       request.sentences = "en";
+       return request;
+     }()},
+    {"SentencesInALanguage",
+     {"-i", "--sentences=pt-BR", "-s", "crlf", "a.txt"},
+     [] {
+       TConvertRequest request = InPlace({"a.txt"}, TLineEndStyle::lesWindows);
+       request.sentences = "pt-BR";
+       return request;
+     }()},
+    // An optional value is only ever taken after "=": the next word is an input.
+    {"SentencesLanguageAfterASpaceIsAnInput",
+     {"--sentences", "de"},
+     [] {
+       TConvertRequest request = Request({"de"});
+       request.sentences = "en";
+       return request;
+     }()},
+    {"SentencesInAnUnknownLanguageTag",
+     {"--sentences=e"},
+     TUsageError{"unknown language 'e' (a language tag such as en, de or pt-BR)"}},
+    {"SentencesInALanguageWithASlash",
+     {"--sentences=en/../x"},
+     TUsageError{"unknown language 'en/../x' (a language tag such as en, de or pt-BR)"}},
     {"TwoInputsWithoutInPlace",
      {"a.txt", "b.txt"},
      TUsageError{"more than one input; use --in-place to convert several files"}},

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where sentences end and where they do not, one table per kind of text. Each case is one
+// paragraph and the sentences it must come out as.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/conversion/sentences/segmented.h"
+#include "tests/support/test_cases.h"
+
+namespace splitta::conversion::sentences {
+namespace {
+
+struct TCase {
+  std::string name;
+  std::string text;
+  std::vector<std::string> sentences;
+  std::string language = "en";
+};
+
+class SentenceCases : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(SentenceCases, EndWhereTheRulesSay) {
+  EXPECT_EQ(LinesOf(Segmented(GetParam().text, GetParam().language)), GetParam().sentences);
+}
+
+const TCase kTerminators[] = {
+    {"full_stops", "The kettle boiled. Nobody came.", {"The kettle boiled.", "Nobody came."}},
+    {"question", "Is it late? We should go.", {"Is it late?", "We should go."}},
+    {"exclamation", "Stop there! Nobody moves.", {"Stop there!", "Nobody moves."}},
+    {"runs_of_marks", "Really?! Yes!!! Fine?? Good.", {"Really?!", "Yes!!!", "Fine??", "Good."}},
+    {"mark_before_lowercase", "He shouted Eureka! and ran.", {"He shouted Eureka! and ran."}},
+    {"question_before_lowercase", "Tired? not at all.", {"Tired? not at all."}},
+    {"sentence_before_a_number",
+     "Prices rose. 12 shops closed.",
+     {"Prices rose.", "12 shops closed."}},
+    {"symbol_after", "See the log. #42 was fixed.", {"See the log.", "#42 was fixed."}},
+    {"no_terminator_at_the_end", "A title without a stop", {"A title without a stop"}},
+};
+INSTANTIATE_TEST_SUITE_P(Terminators, SentenceCases, ::testing::ValuesIn(kTerminators),
+                         testing::CaseName<TCase>);
+
+const TCase kAbbreviations[] = {
+    {"title_before_a_name", "We met Dr. Watson at noon.", {"We met Dr. Watson at noon."}},
+    {"titles_in_a_row",
+     "Ask Mrs. Hudson or Prof. Moriarty.",
+     {"Ask Mrs. Hudson or Prof. Moriarty."}},
+    {"saint_and_mountain", "From St. Ives we saw Mt. Etna.", {"From St. Ives we saw Mt. Etna."}},
+    {"street_before_lowercase",
+     "It is on Baker st. near the park.",
+     {"It is on Baker st. near the park."}},
+    {"before_lowercase",
+     "Bring pens, paper, etc. and some ink.",
+     {"Bring pens, paper, etc. and some ink."}},
+    {"before_a_sentence_opener",
+     "Bring pens, paper, etc. The rest is here.",
+     {"Bring pens, paper, etc.", "The rest is here."}},
+    {"company_in_the_middle", "Ask Acme Inc. about it.", {"Ask Acme Inc. about it."}},
+    {"company_at_the_end", "We sued Acme Inc. They paid.", {"We sued Acme Inc.", "They paid."}},
+    {"lowercase_company",
+     "Smith and co. are late. We wait.",
+     {"Smith and co. are late.", "We wait."}},
+    {"versus", "It was Leeds vs. Hull on Sunday.", {"It was Leeds vs. Hull on Sunday."}},
+    {"page_before_number",
+     "The proof is on p. 12 of the book.",
+     {"The proof is on p. 12 of the book."}},
+    {"number_sign", "Track No. 7 is the best.", {"Track No. 7 is the best."}},
+    {"figure", "As Fig. 3 shows, it grows.", {"As Fig. 3 shows, it grows."}},
+    {"seconds_at_the_end", "Wait ten sec. Then press it.", {"Wait ten sec.", "Then press it."}},
+    {"approximately", "It weighs approx. 5 kg in all.", {"It weighs approx. 5 kg in all."}},
+    {"month", "Due on Jan. 5 at the latest.", {"Due on Jan. 5 at the latest."}},
+    {"not_in_another_language", "Wir trafen Dr. Müller.", {"Wir trafen Dr.", "Müller."}, "de"},
+};
+INSTANTIATE_TEST_SUITE_P(Abbreviations, SentenceCases, ::testing::ValuesIn(kAbbreviations),
+                         testing::CaseName<TCase>);
+
+const TCase kInitialsAndAcronyms[] = {
+    {"middle_initial",
+     "A letter from Anna K. Berg arrived.",
+     {"A letter from Anna K. Berg arrived."}},
+    {"two_initials", "Poems by T. S. Eliot sold well.", {"Poems by T. S. Eliot sold well."}},
+    {"pronoun_at_the_end",
+     "That was you and I. Then it rained.",
+     {"That was you and I.", "Then it rained."}},
+    {"acronym_before_lowercase", "The U.K. team won twice.", {"The U.K. team won twice."}},
+    {"acronym_before_a_name",
+     "She joined the U.N. Council early.",
+     {"She joined the U.N. Council early."}},
+    {"acronym_at_the_end",
+     "We flew to the U.S. What a trip!",
+     {"We flew to the U.S.", "What a trip!"}},
+    {"latin_abbreviations",
+     "Use a tool, e.g. a saw, i.e. anything sharp.",
+     {"Use a tool, e.g. a saw, i.e. anything sharp."}},
+    {"latin_before_a_name",
+     "Some editors, e.g. Emacs, do it.",
+     {"Some editors, e.g. Emacs, do it."}},
+    {"time_of_day", "We left at 9 p.m. and slept.", {"We left at 9 p.m. and slept."}},
+    {"degree", "She holds a Ph.D. in botany.", {"She holds a Ph.D. in botany."}},
+    {"initial_in_any_language",
+     "Ein Brief von Anna K. Berg kam.",
+     {"Ein Brief von Anna K. Berg kam."},
+     "de"},
+};
+INSTANTIATE_TEST_SUITE_P(InitialsAndAcronyms, SentenceCases,
+                         ::testing::ValuesIn(kInitialsAndAcronyms), testing::CaseName<TCase>);
+
+const TCase kNumbersAndAddresses[] = {
+    {"decimal", "Pi is about 3.14 and e about 2.72.", {"Pi is about 3.14 and e about 2.72."}},
+    {"version",
+     "Version 10.4.2 fixed it. Update now.",
+     {"Version 10.4.2 fixed it.", "Update now."}},
+    {"price_at_the_end", "It cost $19.99. We paid.", {"It cost $19.99.", "We paid."}},
+    {"dotted_number", "Call 555.010.9999 today.", {"Call 555.010.9999 today."}},
+    {"url",
+     "Read https://example.org/a.b/c.html first. Then ask.",
+     {"Read https://example.org/a.b/c.html first.", "Then ask."}},
+    {"url_at_the_end",
+     "Docs are at www.example.org. They help.",
+     {"Docs are at www.example.org.", "They help."}},
+    {"mail_address",
+     "Write to ann.lee@example.net. She answers.",
+     {"Write to ann.lee@example.net.", "She answers."}},
+    {"file_names",
+     "Edit config.yaml and main.cpp before you build.",
+     {"Edit config.yaml and main.cpp before you build."}},
+    {"dotted_identifier",
+     "Call os.Exit to end. It is final.",
+     {"Call os.Exit to end.", "It is final."}},
+    {"possessive_after_stop", "That is Smith Jr.'s car.", {"That is Smith Jr.'s car."}},
+};
+INSTANTIATE_TEST_SUITE_P(NumbersAndAddresses, SentenceCases,
+                         ::testing::ValuesIn(kNumbersAndAddresses), testing::CaseName<TCase>);
+
+const TCase kLists[] = {
+    {"numbered_items",
+     "1. Open the lid 2. Pour the water",
+     {"1. Open the lid", "2. Pour the water"}},
+    {"numbered_with_stops",
+     "1. Open the lid. 2. Pour the water.",
+     {"1. Open the lid.", "2. Pour the water."}},
+    {"brackets", "1) Open the lid 2) Pour the water", {"1) Open the lid", "2) Pour the water"}},
+    {"stop_and_bracket", "1.) Open it 2.) Close it", {"1.) Open it", "2.) Close it"}},
+    {"letters", "a. Salt b. Pepper c. Oil", {"a. Salt", "b. Pepper", "c. Oil"}},
+    {"bullets", "\u2022 3. Rice \u2022 4. Beans", {"\u2022 3. Rice", "\u2022 4. Beans"}},
+    {"not_the_next_number",
+     "1. Rice costs 3. Beans cost more.",
+     {"1. Rice costs 3.", "Beans cost more."}},
+    {"number_inside_a_sentence",
+     "Pick 2 of them: 1 red 2 blue.",
+     {"Pick 2 of them: 1 red 2 blue."}},
+    {"lines_of_a_list",
+     "Steps:\n- wash\n- dry\n3. fold\n",
+     {"Steps:", "- wash", "- dry", "3. fold"}},
+    {"dash_inside_a_line", "Two - or three - of them.", {"Two - or three - of them."}},
+};
+INSTANTIATE_TEST_SUITE_P(Lists, SentenceCases, ::testing::ValuesIn(kLists),
+                         testing::CaseName<TCase>);
+
+const TCase kQuotesAndBrackets[] = {
+    {"quote_then_lowercase", "\"We lost.\" he said.", {"\"We lost.\" he said."}},
+    {"quote_then_capital", "\"We lost.\" He sighed.", {"\"We lost.\"", "He sighed."}},
+    {"single_quotes", "'Go home!' she cried.", {"'Go home!' she cried."}},
+    {"curly_quotes",
+     "\u201cIt works.\u201d Then it broke.",
+     {"\u201cIt works.\u201d", "Then it broke."}},
+    {"bracket_then_lowercase",
+     "It rained (as usual.) and we stayed.",
+     {"It rained (as usual.) and we stayed."}},
+    {"bracket_then_capital",
+     "It rained. (We stayed in.) Then it cleared.",
+     {"It rained.", "(We stayed in.)", "Then it cleared."}},
+    {"capital_inside_a_quote",
+     "She left. \"Why?\" asked Tom.",
+     {"She left.", "\"Why?\" asked Tom."}},
+};
+INSTANTIATE_TEST_SUITE_P(QuotesAndBrackets, SentenceCases, ::testing::ValuesIn(kQuotesAndBrackets),
+                         testing::CaseName<TCase>);
+
+const TCase kEllipses[] = {
+    {"inside", "Well ... maybe not.", {"Well ... maybe not."}},
+    {"attached_inside", "I thought...no, never mind.", {"I thought...no, never mind."}},
+    {"three_before_capital", "He paused . . . Then he left.", {"He paused . . . Then he left."}},
+    {"four_before_capital", "It faded.... We slept.", {"It faded....", "We slept."}},
+    {"spaced_four", "It faded . . . . We slept.", {"It faded . . . .", "We slept."}},
+    {"stop_then_omission",
+     "It ended. . . . Much later it began.",
+     {"It ended.", ". . . Much later it began."}},
+    {"at_the_end", "And so on. . . .", {"And so on. . . ."}},
+    {"one_character", "Wait\u2026 what?", {"Wait\u2026 what?"}},
+};
+INSTANTIATE_TEST_SUITE_P(Ellipses, SentenceCases, ::testing::ValuesIn(kEllipses),
+                         testing::CaseName<TCase>);
+
+const TCase kOtherScripts[] = {
+    {"chinese",
+     "\u4eca\u5929\u4e0b\u96e8\u3002\u6211\u5728\u5bb6\uff01\u4f60\u5462\uff1f",
+     {"\u4eca\u5929\u4e0b\u96e8\u3002", "\u6211\u5728\u5bb6\uff01", "\u4f60\u5462\uff1f"},
+     "zh"},
+    {"chinese_quote_stays",
+     "\u201c\u597d\u3002\u201d\u4ed6\u8bf4\u3002",
+     {"\u201c\u597d\u3002\u201d", "\u4ed6\u8bf4\u3002"},
+     "zh"},
+    {"japanese_halfwidth",
+     "\u306f\u3044\uff61\u3044\u3044\u3048\uff61",
+     {"\u306f\u3044\uff61", "\u3044\u3044\u3048\uff61"},
+     "ja"},
+    {"hindi_danda",
+     "\u092f\u0939 \u0918\u0930 \u0939\u0948\u0964 \u0935\u0939 \u0935\u0928 \u0939\u0948\u0964",
+     {"\u092f\u0939 \u0918\u0930 \u0939\u0948\u0964",
+      "\u0935\u0939 \u0935\u0928 \u0939\u0948\u0964"},
+     "hi"},
+    {"arabic_question",
+     "\u0645\u0627 \u0647\u0630\u0627\u061f \u0644\u0627 \u0623\u0639\u0631\u0641.",
+     {"\u0645\u0627 \u0647\u0630\u0627\u061f", "\u0644\u0627 \u0623\u0639\u0631\u0641."},
+     "ar"},
+    {"greek_lowercase_goes_on",
+     "\u0395\u03af\u03bd\u03b1\u03b9 3. \u03bf\u03b9 \u03ac\u03bb\u03bb\u03bf\u03b9.",
+     {"\u0395\u03af\u03bd\u03b1\u03b9 3. \u03bf\u03b9 \u03ac\u03bb\u03bb\u03bf\u03b9."},
+     "el"},
+    {"capital_outside_ascii",
+     "Es ist gut. \u00dcber alles.",
+     {"Es ist gut.", "\u00dcber alles."},
+     "de"},
+    {"lowercase_outside_ascii",
+     "Nous partons vs. \u00e9t\u00e9 ici.",
+     {"Nous partons vs. \u00e9t\u00e9 ici."},
+     "fr"},
+};
+INSTANTIATE_TEST_SUITE_P(OtherScripts, SentenceCases, ::testing::ValuesIn(kOtherScripts),
+                         testing::CaseName<TCase>);
+
+}  // namespace
+}  // namespace splitta::conversion::sentences
