@@ -2,7 +2,6 @@
 #include "cli/sentence_conversion.h"
 
 #include <memory>
-#include <string>
 
 #include "conversion/sentences/sentence_stream.h"
 #include "files/block_io.h"
@@ -16,7 +15,6 @@ std::uint64_t ConvertSentences(int input_fd, conversion::TLineEndStyle style,
                                const TBlockSink& write, const TProgressReport& progress) {
   conversion::sentences::TSentenceStream stream(style, language);
   const auto input = std::make_unique_for_overwrite<char[]>(block_size);
-  std::string output;
   std::uint64_t bytes_read = 0;
   for (;;) {
     const std::size_t got = files::ReadBlock(input_fd, input.get(), block_size);
@@ -24,13 +22,11 @@ std::uint64_t ConvertSentences(int input_fd, conversion::TLineEndStyle style,
     const std::string_view block(input.get(), got);
     bytes_read += got;
     if (progress) progress(block, bytes_read);
-    output.clear();
-    stream.Feed(block, output);
+    const std::string_view output = stream.Feed(block);
     if (!output.empty()) write(output);
   }
-  output.clear();
-  stream.Finish(output);
-  if (!output.empty()) write(output);
+  const std::string_view rest = stream.Finish();
+  if (!rest.empty()) write(rest);
   return bytes_read;
 }
 

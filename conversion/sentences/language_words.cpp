@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/sentences/language_words.h"
 
-#include <algorithm>
-
 namespace splitta::conversion::sentences {
 namespace {
 
-// English. Each list is sorted in byte order, for a binary search.
+// English, each list in byte order.
 constexpr std::string_view kEnglishTitles[] = {
     "Adm", "Capt", "Cmdr",   "Col",  "Dr",  "Fr",  "Ft",  "Gen", "Gov",  "Hon",
     "Lt",  "Maj",  "Messrs", "Mlle", "Mme", "Mr",  "Mrs", "Ms",  "Msgr", "Mt",
@@ -37,20 +35,7 @@ constexpr std::string_view kEnglishFunctionWords[] = {
     "While", "Who",     "Whose",  "Why",       "With",     "Would", "Yes",     "You",   "Your",
 };
 
-static_assert(std::ranges::is_sorted(kEnglishTitles));
-static_assert(std::ranges::is_sorted(kEnglishNumbering));
-static_assert(std::ranges::is_sorted(kEnglishAbbreviations));
-static_assert(std::ranges::is_sorted(kEnglishFunctionWords));
-
-constexpr TLanguageWords kEnglish{kEnglishTitles, kEnglishNumbering, kEnglishAbbreviations,
-                                  kEnglishFunctionWords};
-constexpr TLanguageWords kNoWords{};
-
 }  // namespace
-
-bool Holds(std::span<const std::string_view> list, std::string_view word) {
-  return std::ranges::binary_search(list, word);
-}
 
 bool KnowsWordsOf(std::string_view language) {
   const std::string_view primary = language.substr(0, language.find_first_of("-_"));
@@ -58,7 +43,12 @@ bool KnowsWordsOf(std::string_view language) {
 }
 
 const TLanguageWords& WordsOf(std::string_view language) {
-  return KnowsWordsOf(language) ? kEnglish : kNoWords;
+  static const TLanguageWords english{{kEnglishTitles, false},
+                                      {kEnglishNumbering, true},
+                                      {kEnglishAbbreviations, true},
+                                      {kEnglishFunctionWords, false}};
+  static const TLanguageWords none{{{}, false}, {{}, false}, {{}, false}, {{}, false}};
+  return KnowsWordsOf(language) ? english : none;
 }
 
 }  // namespace splitta::conversion::sentences

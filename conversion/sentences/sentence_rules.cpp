@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/sentences/sentence_rules.h"
 
+#include <array>
+#include <iterator>
+
 namespace splitta::conversion::sentences {
 namespace {
 
@@ -45,19 +48,80 @@ constexpr TSentenceRule kRules[] = {
 };
 // clang-format on
 
-constexpr bool Contains(std::uint32_t set, auto kind) {
-  return (set >> static_cast<unsigned>(kind) & 1u) != 0;
+constexpr bool Contains(std::uint32_t set, unsigned kind) { return (set >> kind & 1u) != 0; }
+
+constexpr unsigned kBeforeKinds = static_cast<unsigned>(kInitial) + 1;
+constexpr unsigned kAfterKinds = static_cast<unsigned>(A::kOther) + 1;
+using TDecisions = std::array<std::array<TDecision, kAfterKinds>, kBeforeKinds>;
+
+// The table read once for every pair, so that a decision is one look-up.
+constexpr TDecisions MakeDecisions() {
+  TDecisions decisions{};
+  for (unsigned before = 0; before < kBeforeKinds; ++before) {
+    for (unsigned after = 0; after < kAfterKinds; ++after) {
+      const TSentenceRule* rule = std::begin(kRules);
+      while (!(Contains(rule->before, before) && Contains(rule->after, after))) ++rule;
+      decisions[before][after] = rule->decision;
+    }
+  }
+  return decisions;
 }
+// The last line takes every pair, so every pair finds its line.
+static_assert(std::end(kRules)[-1].before == kAny && std::end(kRules)[-1].after == kAny);
+constexpr TDecisions kDecisions = MakeDecisions();
+
+constexpr TBefore kWordKinds[] = {kStop, kListMarker, kTitle, kNumbering, kAbbreviation, kInitial};
+
+constexpr std::array<bool, kAfterKinds> MakeWordKindMatters() {
+  std::array<bool, kAfterKinds> matters{};
+  for (unsigned after = 0; after < kAfterKinds; ++after) {
+    for (const TBefore kind : kWordKinds) {
+      if (kDecisions[static_cast<unsigned>(kind)][after] !=
+          kDecisions[static_cast<unsigned>(kStop)][after]) {
+        matters[after] = true;
+      }
+    }
+  }
+  return matters;
+}
+constexpr std::array<bool, kAfterKinds> kWordKindMatters = MakeWordKindMatters();
+
+constexpr TAfter kContentKinds[] = {A::kEllipsisThenCapital,
+                                    A::kEllipsisOther,
+                                    A::kLowercase,
+                                    A::kFunctionWord,
+                                    A::kCapital,
+                                    A::kDigit,
+                                    A::kOther};
+
+constexpr std::array<bool, kBeforeKinds> MakeContentMatters() {
+  std::array<bool, kBeforeKinds> matters{};
+  for (unsigned before = 0; before < kBeforeKinds; ++before) {
+    for (const TAfter kind : kContentKinds) {
+      if (kDecisions[before][static_cast<unsigned>(kind)] !=
+          kDecisions[before][static_cast<unsigned>(kContentKinds[0])]) {
+        matters[before] = true;
+      }
+    }
+  }
+  for (const TBefore kind : kWordKinds) {
+    matters[static_cast<unsigned>(kStop)] =
+        matters[static_cast<unsigned>(kStop)] || matters[static_cast<unsigned>(kind)];
+  }
+  return matters;
+}
+constexpr std::array<bool, kBeforeKinds> kContentMatters = MakeContentMatters();
 
 }  // namespace
 
 std::span<const TSentenceRule> SentenceRules() { return kRules; }
 
 TDecision Decide(TBefore before, TAfter after) {
-  for (const TSentenceRule& rule : kRules) {
-    if (Contains(rule.before, before) && Contains(rule.after, after)) return rule.decision;
-  }
-  return kBreak;  // not reached: the last rule takes everything
+  return kDecisions[static_cast<unsigned>(before)][static_cast<unsigned>(after)];
 }
+
+bool WordKindMatters(TAfter after) { return kWordKindMatters[static_cast<unsigned>(after)]; }
+
+bool ContentMatters(TBefore before) { return kContentMatters[static_cast<unsigned>(before)]; }
 
 }  // namespace splitta::conversion::sentences

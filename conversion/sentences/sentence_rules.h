@@ -18,7 +18,7 @@ enum class TBefore : std::uint8_t {
   kTitle,         // a title written before a name: "Mr.", "Dr.", "Mt."
   kNumbering,     // an abbreviation written before a number: "p.", "No.", "Fig."
   kAbbreviation,  // any other abbreviation or acronym: "etc.", "co.", "e.g.", "U.S."
-  kInitial,       // one letter: "E." of "Jonas E. Smith", and "I."
+  kInitial,       // one letter: "E." of "Jonas E. Smith", and "I." (the last kind)
 };
 
 // What comes after it, past closing quotes and brackets and the space.
@@ -52,5 +52,16 @@ std::span<const TSentenceRule> SentenceRules();
 
 // What the rules decide for a possible sentence end.
 TDecision Decide(TBefore before, TAfter after);
+
+// Whether the kind of the word before a single full stop (kStop, kListMarker, kTitle,
+// kNumbering, kAbbreviation, kInitial) can change the decision when `after` follows it: if
+// not, the word need not be looked at.
+bool WordKindMatters(TAfter after);
+
+// Whether what the text after `before` says (an ellipsis, letter case, a function word, a
+// number) can change the decision, once it is neither a paragraph end, glued, a bullet nor a
+// list marker: if not, the text need not be looked at. With kStop, for every kind of word
+// before a single full stop.
+bool ContentMatters(TBefore before);
 
 }  // namespace splitta::conversion::sentences

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "conversion/sentences/unicode_chars.h"
 
@@ -18,20 +20,46 @@ bool IsAsciiLetter(char byte) {
 }
 bool IsAsciiDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-// The bytes that are written as they come, without a decision: all but white space, the
-// ASCII terminators and the bytes of characters outside ASCII.
+// The ASCII bytes that are written as they come, without a decision: all but line breaks and
+// the terminators.
 constexpr std::array<bool, 256> MakePlainBytes() {
   std::array<bool, 256> plain{};
   for (std::size_t byte = 0; byte < 0x80; ++byte) plain[byte] = true;
-  for (const char special : {' ', '\t', '\n', '\r', '.', '!', '?'}) {
+  for (const char special : {'\n', '\r', '.', '!', '?'}) {
     plain[static_cast<unsigned char>(special)] = false;
   }
   return plain;
 }
 constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
 
-const char* SkipPlain(const char* at, const char* end) {
-  while (at != end && kPlainBytes[static_cast<unsigned char>(*at)]) ++at;
+// Sixteen bytes at a time, in whatever vector registers the processor has.
+using TSixteenBytes = unsigned char __attribute__((vector_size(16)));
+
+// The first byte from `at` on that is not a plain ASCII byte (see MakePlainBytes), is `also`,
+// or is a byte outside ASCII from `lowest_lead` on. Bytes outside ASCII below it are skipped.
+const char* AsciiPlainEnd(const char* at, const char* end, char also, unsigned char lowest_lead) {
+  while (end - at >= 16) {
+    TSixteenBytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const auto special = (bytes >= lowest_lead) | (bytes == '\n') | (bytes == '\r') |
+                         (bytes == '.') | (bytes == '!') | (bytes == '?') |
+                         (bytes == static_cast<unsigned char>(also));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, sizeof halves);
+    for (int half = 0; half < 2; ++half) {
+      if (halves[half] == 0) continue;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
+                                                                 : std::countl_zero(halves[half]);
+      return at + 8 * half + bit / 8;
+    }
+    at += 16;
+  }
+  while (at != end && *at != also &&
+         (kPlainBytes[static_cast<unsigned char>(*at)] ||
+          (static_cast<unsigned char>(*at) >= 0x80 &&
+           static_cast<unsigned char>(*at) < lowest_lead))) {
+    ++at;
+  }
   return at;
 }
 
@@ -97,54 +125,93 @@ const char* Skip(const char* at, const char* limit, TCharRole a, TCharRole b) {
 
 }  // namespace
 
-std::size_t TSentenceSegmenter::Segment(std::string_view window, std::uint64_t window_offset,
-                                        std::size_t from, TTextEnd text_end, std::string& out) {
+TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view window,
+                                                           std::uint64_t window_offset,
+                                                           std::size_t from, TTextEnd text_end,
+                                                           char* out) {
   begin_ = window.data();
   end_ = begin_ + window.size();
   window_offset_ = window_offset;
   text_end_ = text_end;
-  out_ = &out;
+  cursor_ = out;
+  blanks_written_ = 0;
   const char* at = begin_ + from;
   while (at != end_) {
-    const char byte = *at;
+    const auto byte = static_cast<unsigned char>(*at);
     const char* next = nullptr;
-    if (IsWhiteSpace(byte)) {
-      // A space between two words of a line, the commonest gap, decides nothing unless a
-      // list may go on after it.
-      if (byte == ' ' && sentence_open_ && list_kind_ == TListMarker::TKind::kNone &&
-          at + 1 != end_ && static_cast<unsigned char>(at[1]) < 0x80 && !IsWhiteSpace(at[1])) {
-        out.push_back(' ');
-        word_start_ = OffsetOf(++at);
-        continue;
-      }
-      next = Gap(at);
-    } else {
-      if (!sentence_open_ && !BeginSentence(at)) break;
-      if (kPlainBytes[static_cast<unsigned char>(byte)]) {
-        const char* const plain_end = SkipPlain(at, end_);
-        out.append(at, plain_end);
+    if (!sentence_open_ && !IsWhiteSpace(*at) && !BeginSentence(at)) break;
+    if (sentence_open_) {
+      const char* const plain_end = PlainEnd(at);
+      if (plain_end != at) {
+        WritePlain(at, plain_end);
         at = plain_end;
         continue;
       }
-      next = static_cast<unsigned char>(byte) < 0x80 ? Terminators(at) : OtherChar(at);
+    }
+    if (IsWhiteSpace(*at)) {
+      at = TakeBackBlanks(at);
+      next = Gap(at);
+    } else if (list_kind_ != TListMarker::TKind::kNone && *at == NextMarkerStart()) {
+      next = PossibleListMarker(at);
+    } else if (byte < 0x80) {
+      next = Terminators(at);
+    } else {
+      next = OtherChar(at);
     }
     if (next == nullptr) break;
     at = next;
   }
-  if (text_end_ == TTextEnd::kEnds && at == end_) EndParagraph();
-  out_ = nullptr;
-  return static_cast<std::size_t>(at - begin_);
+  if (text_end_ == TTextEnd::kEnds && at == end_) {
+    TakeBackBlanks(at);
+    EndParagraph();
+  } else if (text_end_ == TTextEnd::kMayGoOn) {
+    // Blanks at the end may be followed by a line break: they are given again.
+    at = TakeBackBlanks(at);
+  }
+  return {static_cast<std::size_t>(at - begin_), static_cast<std::size_t>(cursor_ - out)};
+}
+
+// Where the bytes that are written as they come end: ASCII bytes that decide nothing, and
+// characters outside ASCII that neither end a sentence nor open a list item.
+const char* TSentenceSegmenter::PlainEnd(const char* at) const {
+  // Without a list, a byte that stops the scan anyway.
+  const char marker_start = list_kind_ == TListMarker::TKind::kNone ? '\n' : NextMarkerStart();
+  for (;;) {
+    at = AsciiPlainEnd(at, end_, marker_start, deciding_.LowestLead());
+    if (at == end_ || static_cast<unsigned char>(*at) < 0x80) return at;
+    const std::size_t length = deciding_.PlainLength(at, end_);
+    if (length == 0) return at;
+    at += length;
+  }
+}
+
+void TSentenceSegmenter::WritePlain(const char* begin, const char* end) {
+  const std::size_t blanks_before = blanks_written_;
+  Write(begin, end);
+  const char* blank = end;
+  while (blank != begin && IsSpaceOrTab(blank[-1])) --blank;
+  blanks_written_ = static_cast<std::size_t>(end - blank) + (blank == begin ? blanks_before : 0);
+}
+
+// Takes back the spaces and tabs written just before `at` and returns where they started.
+const char* TSentenceSegmenter::TakeBackBlanks(const char* at) {
+  cursor_ -= blanks_written_;
+  at -= blanks_written_;
+  blanks_written_ = 0;
+  return at;
 }
 
 bool TSentenceSegmenter::BeginSentence(const char* at) {
   if (!HasLookahead(at)) return false;
   if (!paragraph_open_) {
-    if (paragraph_before_) out_->append(line_break_);
+    if (paragraph_before_) Write(line_break_.data(), line_break_.data() + line_break_.size());
     paragraph_open_ = true;
   }
   sentence_open_ = true;
   marker_dot_ = kNoOffset;
-  // A list marker, after a bullet or not, opens a list or carries it on.
+  // A list marker, after a bullet or not, opens a list or carries it on. Most sentences start
+  // with a word of two letters or more, which is neither.
+  if (end_ - at >= 2 && IsAsciiLetter(at[0]) && IsAsciiLetter(at[1])) return true;
   const char* const limit = LookaheadLimit(at);
   const char* marker_at = at;
   const TChar first = CharAt(at, limit, false);
@@ -179,36 +246,82 @@ const char* TSentenceSegmenter::Gap(const char* at) {
         }
         break;
     }
-    word_start_ = OffsetOf(gap.end);
     return gap.end;
   }
   if (gap.line_breaks >= 2) {
     EndParagraph();
   } else if (sentence_open_) {
     if (!HasLookahead(gap.end)) return nullptr;
-    if (Decide(TBefore::kNone, KindOfTextAfter(gap.end, gap.line_breaks != 0)) ==
+    if (Decide(TBefore::kNone, KindOfTextAfter(gap.end, gap.line_breaks != 0, TBefore::kNone)) ==
         TDecision::kBreak) {
       EndSentence();
     } else {
       WriteGap(at, gap);
     }
   }
-  word_start_ = OffsetOf(gap.end);
   return gap.end;
+}
+
+// The first byte of the marker that would carry the paragraph's list on ("2" after "1.", "c"
+// after "b)").
+char TSentenceSegmenter::NextMarkerStart() const {
+  switch (list_kind_) {
+    case TListMarker::TKind::kNone:
+      break;
+    case TListMarker::TKind::kNumber: {
+      unsigned next = list_value_ + 1;
+      while (next >= 10) next /= 10;
+      return static_cast<char>('0' + next);
+    }
+    case TListMarker::TKind::kLowerLetter:
+    case TListMarker::TKind::kUpperLetter:
+      return static_cast<char>(list_value_ + 1);
+  }
+  return '\0';
+}
+
+// A byte that may start the list's next marker: after blanks, the blanks are a gap to decide.
+const char* TSentenceSegmenter::PossibleListMarker(const char* at) {
+  if (blanks_written_ != 0) {
+    if (!HasLookahead(at)) return nullptr;
+    if (ContinuesList(ListMarkerAt(at, LookaheadLimit(at)))) {
+      const char* const gap = TakeBackBlanks(at);
+      return Gap(gap);
+    }
+  }
+  Write(at, at + 1);
+  return at + 1;
 }
 
 const char* TSentenceSegmenter::OtherChar(const char* at) {
   const TChar c = CharAt(at, end_, text_end_ == TTextEnd::kMayGoOn);
   if (c.length == 0) return nullptr;
-  if (IsTerminator(RoleOf(c.code_point))) return Terminators(at);
-  out_->append(at, c.length);
+  const TCharRole role = RoleOf(c.code_point);
+  if (IsTerminator(role)) return Terminators(at);
+  // A bullet after blanks may open a list item: the blanks before it are a gap to decide.
+  if (role == kBullet && blanks_written_ != 0) {
+    const char* const gap = at - blanks_written_;
+    if (!HasLookahead(at)) return nullptr;
+    TakeBackBlanks(at);
+    return Gap(gap);
+  }
+  Write(at, at + c.length);
   return at + c.length;
 }
 
 // The terminators from `at`, the closing quotes and brackets after them, and the decision
 // whether the sentence ends there.
 const char* TSentenceSegmenter::Terminators(const char* at) {
-  const bool attached = OffsetOf(at) != word_start_;
+  // The commonest case, a "." inside a word or number ("3.14", "www.gnu.org"), at once.
+  if (*at == '.' && end_ - at >= 2 && static_cast<unsigned char>(at[1]) < 0x80) {
+    const TCharRole next = RoleOf(static_cast<unsigned char>(at[1]));
+    if ((next == kLower || next == kUpper || next == kDigit) &&
+        Decide(TBefore::kStop, TAfter::kGlued) == TDecision::kContinue) {
+      Write(at, at + 1);
+      return at + 1;
+    }
+  }
+  const bool attached = IsAttached(at);
   const bool may_go_on = text_end_ == TTextEnd::kMayGoOn;
   unsigned dots = 0;
   bool marks = false;
@@ -245,15 +358,15 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
   }
   if (end == end_ && text_end_ != TTextEnd::kEnds) {
     if (may_go_on) return nullptr;
-    out_->append(at, end);
+    Write(at, end);
     return end;
   }
 
-  const TBefore before = wide        ? TBefore::kWide
-                         : marks     ? TBefore::kMark
-                         : dots >= 4 ? TBefore::kStop
-                         : dots >= 2 ? TBefore::kEllipsis
-                                     : KindOfWordBefore(at);
+  // What ends the sentence, before the word in front of a single full stop is looked at.
+  const TBefore coarse = wide                     ? TBefore::kWide
+                         : marks                  ? TBefore::kMark
+                         : dots >= 2 && dots <= 3 ? TBefore::kEllipsis
+                                                  : TBefore::kStop;
   TGap gap{end, 0, true};
   TAfter after = TAfter::kGlued;
   if (end == end_) {
@@ -263,13 +376,12 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
     if (!gap.complete) {
       if (may_go_on) return nullptr;
       if (text_end_ == TTextEnd::kCut) {
-        out_->append(at, end);
+        Write(at, end);
         if (gap.line_breaks >= 2) {
           EndParagraph();
         } else {
           WriteGap(end, gap);
         }
-        word_start_ = OffsetOf(gap.end);
         return gap.end;
       }
       after = TAfter::kParagraphEnd;
@@ -277,11 +389,14 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
       after = TAfter::kParagraphEnd;
     } else {
       if (!HasLookahead(gap.end)) return nullptr;
-      after = KindOfTextAfter(gap.end, gap.line_breaks != 0);
+      after = KindOfTextAfter(gap.end, gap.line_breaks != 0, coarse);
     }
   }
 
-  out_->append(at, end);
+  // A single full stop is told apart by the word before it, where that can matter.
+  const bool single_stop = coarse == TBefore::kStop && dots == 1;
+  const TBefore before = single_stop && WordKindMatters(after) ? KindOfWordBefore(at) : coarse;
+  Write(at, end);
   if (Decide(before, after) == TDecision::kBreak) {
     if (after == TAfter::kParagraphEnd) {
       EndParagraph();
@@ -293,13 +408,12 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
   } else {
     WriteGap(end, gap);
   }
-  word_start_ = OffsetOf(gap.end);
   return gap.end;
 }
 
 void TSentenceSegmenter::EndSentence() {
   if (!sentence_open_) return;
-  out_->append(line_break_);
+  Write(line_break_.data(), line_break_.data() + line_break_.size());
   sentence_open_ = false;
   marker_dot_ = kNoOffset;
 }
@@ -317,9 +431,9 @@ void TSentenceSegmenter::EndParagraph() {
 // around it, becomes one space.
 void TSentenceSegmenter::WriteGap(const char* begin, const TGap& gap) {
   if (gap.line_breaks == 0) {
-    out_->append(begin, gap.end);
+    Write(begin, gap.end);
   } else {
-    out_->push_back(' ');
+    Write(" ", " " + 1);
   }
 }
 
@@ -382,24 +496,26 @@ bool TSentenceSegmenter::ContinuesList(const TListMarker& marker) const {
          marker.value == list_value_ + 1;
 }
 
-// The kind of the word that a single "." at `stop` ends.
+// Whether the byte before `at` belongs to the same word.
+bool TSentenceSegmenter::IsAttached(const char* at) const {
+  return at != begin_ && !IsWhiteSpace(at[-1]);
+}
+
+// The kind of the word that a single "." at `stop` ends. The window holds kLookBehind bytes
+// before it, or the text from its start.
 TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
-  const std::uint64_t stop_offset = OffsetOf(stop);
-  if (stop_offset == marker_dot_) return TBefore::kListMarker;
-  if (word_start_ < window_offset_ || stop_offset - word_start_ > kLookBehind) {
-    return TBefore::kStop;
-  }
-  const char* const word_begin = Skip(begin_ + (word_start_ - window_offset_), stop, kOpen, kQuote);
+  if (OffsetOf(stop) == marker_dot_) return TBefore::kListMarker;
+  const char* const earliest =
+      stop - std::min(static_cast<std::ptrdiff_t>(kLookBehind), stop - begin_);
+  const char* word_begin = stop;
+  while (word_begin != earliest && !IsWhiteSpace(word_begin[-1])) --word_begin;
+  if (word_begin == earliest && earliest != begin_) return TBefore::kStop;
+  word_begin = Skip(word_begin, stop, kOpen, kQuote);
   const std::string_view word(word_begin, static_cast<std::size_t>(stop - word_begin));
   if (word.empty()) return TBefore::kStop;
-  if (Holds(words_.titles, word)) return TBefore::kTitle;
-  std::array<char, kLookBehind> lower_buffer{};
-  std::ranges::transform(word, lower_buffer.begin(), [](char byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-  });
-  const std::string_view lower(lower_buffer.data(), word.size());
-  if (Holds(words_.numbering, lower)) return TBefore::kNumbering;
-  if (Holds(words_.abbreviations, lower)) return TBefore::kAbbreviation;
+  if (words_.titles.Contains(word)) return TBefore::kTitle;
+  if (words_.numbering.Contains(word)) return TBefore::kNumbering;
+  if (words_.abbreviations.Contains(word)) return TBefore::kAbbreviation;
   const TChar first = CharAt(word_begin, stop, false);
   if (first.length == word.size() && IsLetter(first.code_point)) return TBefore::kInitial;
   if (IsAcronym(word)) return TBefore::kAbbreviation;
@@ -407,7 +523,9 @@ TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
 }
 
 // The kind of the text that starts at `at`, after white space.
-TAfter TSentenceSegmenter::KindOfTextAfter(const char* at, bool after_line_break) const {
+// Only what can change the decision after `before` is looked at (ContentMatters).
+TAfter TSentenceSegmenter::KindOfTextAfter(const char* at, bool after_line_break,
+                                           TBefore before) const {
   const char* const limit = LookaheadLimit(at);
   const TChar first = CharAt(at, limit, false);
   const TCharRole first_role = RoleOf(first.code_point);
@@ -416,10 +534,13 @@ TAfter TSentenceSegmenter::KindOfTextAfter(const char* at, bool after_line_break
       IsSpaceOrTab(at[1])) {
     return TAfter::kBullet;
   }
-  const TListMarker marker = ListMarkerAt(at, limit);
-  if (marker.kind != TListMarker::TKind::kNone && (after_line_break || ContinuesList(marker))) {
-    return TAfter::kListMarker;
+  if (after_line_break || list_kind_ != TListMarker::TKind::kNone) {
+    const TListMarker marker = ListMarkerAt(at, limit);
+    if (marker.kind != TListMarker::TKind::kNone && (after_line_break || ContinuesList(marker))) {
+      return TAfter::kListMarker;
+    }
   }
+  if (!ContentMatters(before)) return TAfter::kOther;
   if ((first_role == kStop && *at == '.') || first_role == kEllipsis) {
     const TDots dots = DotsAt(at, limit, true);
     if (dots.count >= 2) {
@@ -454,7 +575,7 @@ bool TSentenceSegmenter::IsFunctionWord(const char* at, const char* limit) const
   } else if (*end == '.' || IsLetter(CharAt(end, limit, false).code_point)) {
     return false;
   }
-  return Holds(words_.function_words, std::string_view(at, static_cast<std::size_t>(end - at)));
+  return words_.function_words.Contains(std::string_view(at, static_cast<std::size_t>(end - at)));
 }
 
 }  // namespace splitta::conversion::sentences

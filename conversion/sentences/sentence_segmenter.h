@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <string_view>
 
 #include "conversion/sentences/language_words.h"
 #include "conversion/sentences/sentence_rules.h"
+#include "conversion/sentences/unicode_chars.h"
 
 namespace splitta::conversion::sentences {
 
@@ -33,15 +34,26 @@ enum class TTextEnd : std::uint8_t {
 class TSentenceSegmenter {
  public:
   TSentenceSegmenter(std::string_view line_break, const TLanguageWords& words)
-      : line_break_(line_break), words_(words) {}
+      : line_break_(line_break), words_(words), deciding_(TDecidingChars::Get()) {}
 
-  // Segments `window` from index `from` on and appends the output to `out`. `window` starts
-  // at offset `window_offset` of the text, and holds from that offset on every byte not yet
-  // segmented and at least kLookBehind bytes before them (or all, near the start). Returns
-  // the index of the first byte not segmented: with kMayGoOn, the bytes from there on must be
-  // given again, with more behind them; otherwise the window's size.
-  std::size_t Segment(std::string_view window, std::uint64_t window_offset, std::size_t from,
-                      TTextEnd text_end, std::string& out);
+  // The most bytes that Segment writes for `size` bytes of text: one line break for each
+  // byte at the most (which then also ends a sentence, a paragraph or the text).
+  static std::size_t MostWritten(std::size_t size, std::size_t line_break_size) {
+    return (size + 2) * (1 + line_break_size);
+  }
+
+  struct TSegmented {
+    std::size_t next;     // the index of the first byte not segmented
+    std::size_t written;  // the bytes written to `out`
+  };
+
+  // Segments `window` from index `from` on and writes the output to `out`, which has room for
+  // MostWritten(window.size() - from) bytes. `window` starts at offset `window_offset` of the
+  // text, and holds from that offset on every byte not yet segmented and at least kLookBehind
+  // bytes before them (or all, near the start). With kMayGoOn, the bytes from `next` on must be
+  // given again, with more behind them; otherwise `next` is the window's size.
+  TSegmented Segment(std::string_view window, std::uint64_t window_offset, std::size_t from,
+                     TTextEnd text_end, char* out);
 
  private:
   // A list marker: "1.", "12)", "a.", "b.)".
@@ -63,19 +75,40 @@ class TSentenceSegmenter {
   const char* Gap(const char* at);
   const char* Terminators(const char* at);
   const char* OtherChar(const char* at);
+  const char* PossibleListMarker(const char* at);
+  char NextMarkerStart() const;
   bool BeginSentence(const char* at);
+  const char* PlainEnd(const char* at) const;
+  void WritePlain(const char* begin, const char* end);
+  const char* TakeBackBlanks(const char* at);
 
   void EndSentence();
   void EndParagraph();
   void WriteGap(const char* begin, const TGap& gap);
+  void Write(const char* begin, const char* end) {
+    const auto size = static_cast<std::size_t>(end - begin);
+    // Most pieces are short: copied with two fixed-size moves that may overlap, not a call.
+    if (size >= 8 && size <= 16) {
+      std::memcpy(cursor_, begin, 8);
+      std::memcpy(cursor_ + size - 8, end - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(cursor_, begin, 4);
+      std::memcpy(cursor_ + size - 4, end - 4, 4);
+    } else {
+      std::memcpy(cursor_, begin, size);
+    }
+    cursor_ += size;
+    blanks_written_ = 0;
+  }
 
   TGap ScanGap(const char* at) const;
   bool HasLookahead(const char* at) const;
   const char* LookaheadLimit(const char* at) const;
   TListMarker ListMarkerAt(const char* at, const char* limit) const;
   bool ContinuesList(const TListMarker& marker) const;
+  bool IsAttached(const char* at) const;
   TBefore KindOfWordBefore(const char* stop) const;
-  TAfter KindOfTextAfter(const char* at, bool after_line_break) const;
+  TAfter KindOfTextAfter(const char* at, bool after_line_break, TBefore before) const;
   bool IsFunctionWord(const char* at, const char* limit) const;
 
   std::uint64_t OffsetOf(const char* at) const {
@@ -84,12 +117,12 @@ class TSentenceSegmenter {
 
   const std::string_view line_break_;
   const TLanguageWords& words_;
+  const TDecidingChars& deciding_;
 
   // The state between windows.
   bool paragraph_open_ = false;    // a sentence of the current paragraph has been written
   bool paragraph_before_ = false;  // a paragraph has been written before the current one
   bool sentence_open_ = false;     // some of the current sentence has been written
-  std::uint64_t word_start_ = 0;   // where the current word started, after white space
   static constexpr std::uint64_t kNoOffset = ~std::uint64_t{0};
   std::uint64_t marker_dot_ = kNoOffset;  // the "." of the current sentence's list marker
   TListMarker::TKind list_kind_ = TListMarker::TKind::kNone;  // the paragraph's last marker
@@ -100,7 +133,10 @@ class TSentenceSegmenter {
   const char* end_ = nullptr;
   std::uint64_t window_offset_ = 0;
   TTextEnd text_end_ = TTextEnd::kMayGoOn;
-  std::string* out_ = nullptr;
+  char* cursor_ = nullptr;  // where the output goes on
+  // The spaces and tabs last written as they came, from the bytes just before the position
+  // segmented, in this window: taken back when a line break or a decision follows them.
+  std::size_t blanks_written_ = 0;
 };
 
 }  // namespace splitta::conversion::sentences

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,23 +25,28 @@ class TSentenceStream {
   // The most bytes held back between blocks.
   static constexpr std::size_t kMostHeld = std::size_t{256} * 1024;
 
-  // Appends to `out` what the next block of the text makes of the sentences so far.
-  void Feed(std::string_view block, std::string& out);
+  // What the next block of the text makes of the sentences so far; valid until the next call.
+  std::string_view Feed(std::string_view block);
 
-  // Appends to `out` the rest, once the text has ended.
-  void Finish(std::string& out);
+  // The rest, once the text has ended; valid until the stream goes.
+  std::string_view Finish();
 
   // How many bytes of the text are held now: those not yet segmented and a few before them.
   std::size_t HeldBytes() const { return window_.size(); }
 
  private:
-  void Segment(TTextEnd text_end, std::string& out);
+  // Segments what is held, and appends the output to the output of this call so far.
+  void Segment(TTextEnd text_end);
 
   TSentenceSegmenter segmenter_;
+  std::size_t line_break_size_;
   // The bytes not yet segmented, and up to kLookBehind bytes before them.
   std::string window_;
   std::uint64_t window_offset_ = 0;  // the offset in the text of window_[0]
   std::size_t next_ = 0;             // the first byte of window_ not segmented
+  std::unique_ptr<char[]> output_;
+  std::size_t output_room_ = 0;
+  std::size_t output_size_ = 0;
 };
 
 }  // namespace splitta::conversion::sentences

@@ -2,8 +2,12 @@
 #include "conversion/sentences/unicode_chars.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
 
-#include <array>
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 
 namespace splitta::conversion::sentences {
 namespace {
@@ -22,7 +26,6 @@ constexpr std::array<TCharRole, 128> MakeAsciiRoles() {
   roles['"'] = roles['\''] = TCharRole::kQuote;
   return roles;
 }
-constexpr std::array<TCharRole, 128> kAsciiRoles = MakeAsciiRoles();
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -33,26 +36,27 @@ bool IsWide(char32_t code_point) {
 }
 
 // The bullets that open list items. Not a character property: a choice of ours.
+constexpr char32_t kBullets[] = {
+    U'\u2022',  // •
+    U'\u2023',  // ‣
+    U'\u2043',  // ⁃
+    U'\u2219',  // ∙
+    U'\u25AA',  // ▪
+    U'\u25CF',  // ●
+    U'\u25E6',  // ◦
+};
+constexpr char32_t kEllipsis = U'\u2026';
+
 bool IsBullet(char32_t code_point) {
-  switch (code_point) {
-    case U'\u2022':  // •
-    case U'\u2023':  // ‣
-    case U'\u2043':  // ⁃
-    case U'\u25E6':  // ◦
-    case U'\u2219':  // ∙
-    case U'\u25AA':  // ▪
-    case U'\u25CF':  // ●
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kBullets), std::end(kBullets), code_point) != std::end(kBullets);
 }
 
 }  // namespace
 
-TChar CharAt(const char* at, const char* end, bool more_may_follow) {
+const std::array<TCharRole, 128> kAsciiRoles = MakeAsciiRoles();
+
+TChar CharOutsideAsciiAt(const char* at, const char* end, bool more_may_follow) {
   const auto lead = static_cast<unsigned char>(*at);
-  if (lead < 0x80) return {lead, 1};
   std::size_t length = 0;
   char32_t value = 0;
   char32_t smallest = 0;
@@ -77,10 +81,9 @@ TChar CharAt(const char* at, const char* end, bool more_may_follow) {
   return {value, length};
 }
 
-TCharRole RoleOf(char32_t code_point) {
-  if (code_point < 0x80) return kAsciiRoles[code_point];
+TCharRole RoleOutsideAscii(char32_t code_point) {
   if (code_point == kNoCodePoint) return TCharRole::kOther;
-  if (code_point == U'\u2026') return TCharRole::kEllipsis;
+  if (code_point == kEllipsis) return TCharRole::kEllipsis;
   if (IsBullet(code_point)) return TCharRole::kBullet;
   const auto c = static_cast<UChar32>(code_point);
   switch (u_getIntPropertyValue(c, UCHAR_SENTENCE_BREAK)) {
@@ -105,6 +108,46 @@ TCharRole RoleOf(char32_t code_point) {
       return TCharRole::kDigit;
     default:
       return TCharRole::kOther;
+  }
+}
+
+const TDecidingChars& TDecidingChars::Get() {
+  static const TDecidingChars chars;
+  return chars;
+}
+
+TDecidingChars::TDecidingChars() {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<USet, decltype(&uset_close)> terminators(uset_openEmpty(), uset_close);
+  for (const int32_t kind : {U_SB_STERM, U_SB_ATERM}) {
+    const std::unique_ptr<USet, decltype(&uset_close)> some(uset_openEmpty(), uset_close);
+    uset_applyIntPropertyValue(some.get(), UCHAR_SENTENCE_BREAK, kind, &status);
+    uset_addAll(terminators.get(), some.get());
+  }
+  if (U_FAILURE(status)) throw std::runtime_error("ICU has no sentence-break classes");
+  for (int32_t range = 0; range < uset_getItemCount(terminators.get()); ++range) {
+    UChar32 first = 0;
+    UChar32 last = 0;
+    uset_getItem(terminators.get(), range, &first, &last, nullptr, 0, &status);
+    for (UChar32 c = std::max(first, 0x80); c <= last; ++c) Mark(static_cast<char32_t>(c));
+  }
+  Mark(kEllipsis);
+  for (const char32_t bullet : kBullets) Mark(bullet);
+}
+
+void TDecidingChars::Mark(char32_t code_point) {
+  const auto continuation = [&](unsigned shift) { return (code_point >> shift) & 0x3Fu; };
+  const auto lead = static_cast<unsigned char>(code_point < 0x800     ? 0xC0 | code_point >> 6
+                                               : code_point < 0x10000 ? 0xE0 | code_point >> 12
+                                                                      : 0xF0 | code_point >> 18);
+  lowest_lead_ = std::min(lowest_lead_, lead);
+  if (code_point < 0x800) {
+    two_bytes_[(code_point >> 6) & 0x1F] |= std::uint64_t{1} << continuation(0);
+  } else if (code_point < 0x10000) {
+    three_bytes_[((code_point >> 12) & 0x0F) * 64 + continuation(6)] |= std::uint64_t{1}
+                                                                        << continuation(0);
+  } else {
+    four_bytes_[(code_point >> 18) & 0x07] |= std::uint64_t{1} << continuation(12);
   }
 }
 

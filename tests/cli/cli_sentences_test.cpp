@@ -92,9 +92,8 @@ TEST_F(CliSentencesTest, ConvertsAFileOfManyBlocksIntoAnOutputFile) {
   const TCliRun run = Run({"--sentences", "-o", "big.out", "big.txt"});
   ASSERT_EQ(run.status, 0) << run.error;
   conversion::sentences::TSentenceStream stream(conversion::TLineEndStyle::lesLinux, "en");
-  std::string want;
-  stream.Feed(text, want);
-  stream.Finish(want);
+  std::string want(stream.Feed(text));
+  want += stream.Finish();
   EXPECT_EQ(ReadFileBytes(dir_ / "big.out"), want);
 }
 

@@ -14,9 +14,8 @@ namespace splitta::conversion::sentences {
 inline std::string Segmented(std::string_view text, std::string_view language = "en",
                              TLineEndStyle style = TLineEndStyle::lesLinux) {
   TSentenceStream stream(style, language);
-  std::string out;
-  stream.Feed(text, out);
-  stream.Finish(out);
+  std::string out(stream.Feed(text));
+  out += stream.Finish();
   return out;
 }
 
@@ -27,11 +26,11 @@ inline std::string SegmentedInBlocks(std::string_view text, const std::vector<st
   std::string out;
   std::size_t from = 0;
   for (const std::size_t cut : cuts) {
-    stream.Feed(text.substr(from, cut - from), out);
+    out += stream.Feed(text.substr(from, cut - from));
     from = cut;
   }
-  stream.Feed(text.substr(from), out);
-  stream.Finish(out);
+  out += stream.Feed(text.substr(from));
+  out += stream.Finish();
   return out;
 }
 

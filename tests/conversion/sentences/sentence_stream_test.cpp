@@ -116,19 +116,18 @@ TEST(SentenceStream, HoldsLittleOfRunsThatNoDecisionCanWaitFor) {
   const std::string block(64 * 1024, ' ');
   for (const std::string& filler : {std::string(" "), std::string(")"), std::string(" \t")}) {
     TSentenceStream stream(TLineEndStyle::lesLinux, "en");
-    std::string out;
-    stream.Feed("It ends.", out);
+    std::string out(stream.Feed("It ends."));
     std::string fed = "It ends.";
     for (std::size_t sent = 0; sent < run; sent += block.size()) {
       std::string piece;
       while (piece.size() < block.size()) piece += filler;
-      stream.Feed(piece, out);
+      out += stream.Feed(piece);
       fed += piece;
       ASSERT_LE(stream.HeldBytes(), TSentenceStream::kMostHeld + block.size() + kLookBehind);
     }
-    stream.Feed(" Next one.", out);
+    out += stream.Feed(" Next one.");
     fed += " Next one.";
-    stream.Finish(out);
+    out += stream.Finish();
     EXPECT_EQ(WithoutWhiteSpace(out), WithoutWhiteSpace(fed));
     EXPECT_TRUE(out.starts_with("It ends.")) << out.substr(0, 20);
   }
