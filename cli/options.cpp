@@ -151,11 +151,11 @@ TCommandLine ParseCommandLine(int argc, char* const argv[]) {
 
 std::string UsageText(const std::string& program) {
   return "Usage: " + program +
-         " [--sentences[=LANG]] [-s|--style STYLE] [-k|--keep-date] [-o|--output OUTPUT]\n"
-         "       [INPUT]\n"
+         " [-s|--style STYLE] [-k|--keep-date] [--sentences[=LANG]]\n"
+         "       [-o|--output OUTPUT] [INPUT]\n"
          "       " +
          program +
-         " -i|--in-place [--sentences[=LANG]] [-s|--style STYLE] [-k|--keep-date]\n"
+         " -i|--in-place [-s|--style STYLE] [-k|--keep-date] [--sentences[=LANG]]\n"
          "       [-f|--force] FILE...\n"
          "Put every sentence of a text file on a line of its own.\n"
          "\n"
@@ -177,7 +177,8 @@ std::string UsageText(const std::string& program) {
          "                      not regular files, or look binary, are left alone\n"
          "  -f, --force         with --in-place, convert files that look binary too\n"
          "  -k, --keep-date     give the output the modification time of the input\n"
-         "      --sentences[=LANG]  one sentence per line, by the rules of language LANG:\n"
+         "      --sentences[=LANG]\n"
+         "                      one sentence per line, by the rules of language LANG:\n"
          "                      en (default) knows English abbreviations; any other tag\n"
          "                      gets the rules that hold for every language\n"
          "  -h, --help          show this help and exit\n"
