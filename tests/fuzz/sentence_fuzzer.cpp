@@ -29,9 +29,7 @@ constexpr std::size_t kHeaderSize = 4;
   __builtin_trap();
 }
 
-bool IsWhiteSpace(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
-}
+bool IsWhiteSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
 
 std::string WithoutWhiteSpace(std::string_view text) {
   std::string kept;
