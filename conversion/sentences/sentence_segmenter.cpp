@@ -35,32 +35,34 @@ constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
 // Sixteen bytes at a time, in whatever vector registers the processor has.
 using TSixteenBytes = unsigned char __attribute__((vector_size(16)));
 
-// The first byte from `at` on that is not a plain ASCII byte (see MakePlainBytes), is `also`,
-// or is a byte outside ASCII from `lowest_lead` on. Bytes outside ASCII below it are skipped.
-const char* AsciiPlainEnd(const char* at, const char* end, char also, unsigned char lowest_lead) {
-  while (end - at >= 16) {
-    TSixteenBytes bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    const auto special = (bytes >= lowest_lead) | (bytes == '\n') | (bytes == '\r') |
-                         (bytes == '.') | (bytes == '!') | (bytes == '?') |
-                         (bytes == static_cast<unsigned char>(also));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &special, sizeof halves);
-    for (int half = 0; half < 2; ++half) {
-      if (halves[half] == 0) continue;
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
-                                                                 : std::countl_zero(halves[half]);
-      return at + 8 * half + bit / 8;
-    }
-    at += 16;
+// Which of the sixteen bytes at `at` stop the copying of plain text: a byte that is not a
+// plain ASCII byte (see MakePlainBytes), is `also`, or is a byte outside ASCII from
+// `lowest_lead` on (bytes outside ASCII below it start no character that decides). One bit per
+// byte, the first byte lowest.
+std::uint32_t StopsAmong16(const char* at, char also, unsigned char lowest_lead) {
+  TSixteenBytes bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  const auto special = (bytes >= lowest_lead) | (bytes == '\n') | (bytes == '\r') | (bytes == '.') |
+                       (bytes == '!') | (bytes == '?') |
+                       (bytes == static_cast<unsigned char>(also));
+  std::uint64_t halves[2];
+  std::memcpy(halves, &special, sizeof halves);
+  if constexpr (std::endian::native == std::endian::big) {
+    halves[0] = __builtin_bswap64(halves[0]);
+    halves[1] = __builtin_bswap64(halves[1]);
   }
-  while (at != end && *at != also &&
-         (kPlainBytes[static_cast<unsigned char>(*at)] ||
-          (static_cast<unsigned char>(*at) >= 0x80 &&
-           static_cast<unsigned char>(*at) < lowest_lead))) {
-    ++at;
-  }
-  return at;
+  // One bit of each byte's 0x00 or 0xFF: the bytes' top bits gathered by a multiply.
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  constexpr std::uint64_t kGather = 0x0002040810204081u;
+  const auto gather = [&](std::uint64_t half) {
+    return static_cast<std::uint32_t>(((half & kTops) * kGather) >> 56);
+  };
+  return gather(halves[0]) | gather(halves[1]) << 8;
+}
+
+bool IsPlainByte(char byte, char also, unsigned char lowest_lead) {
+  const auto value = static_cast<unsigned char>(byte);
+  return byte != also && (kPlainBytes[value] || (value >= 0x80 && value < lowest_lead));
 }
 
 bool IsTerminator(TCharRole role) {
@@ -134,17 +136,18 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
   window_offset_ = window_offset;
   text_end_ = text_end;
   cursor_ = out;
-  blanks_written_ = 0;
+  plain_begin_ = nullptr;
   const char* at = begin_ + from;
   while (at != end_) {
     const auto byte = static_cast<unsigned char>(*at);
     const char* next = nullptr;
     if (!sentence_open_ && !IsWhiteSpace(*at) && !BeginSentence(at)) break;
     if (sentence_open_) {
-      const char* const plain_end = PlainEnd(at);
-      if (plain_end != at) {
-        WritePlain(at, plain_end);
-        at = plain_end;
+      const char* const plain = at;
+      at = CopyPlain(at);
+      if (at != plain) {
+        plain_begin_ = plain;
+        plain_end_ = at;
         continue;
       }
     }
@@ -171,34 +174,56 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
   return {static_cast<std::size_t>(at - begin_), static_cast<std::size_t>(cursor_ - out)};
 }
 
-// Where the bytes that are written as they come end: ASCII bytes that decide nothing, and
-// characters outside ASCII that neither end a sentence nor open a list item.
-const char* TSentenceSegmenter::PlainEnd(const char* at) const {
+// Copies the bytes from `at` that are written as they come (ASCII bytes that decide nothing,
+// and characters outside ASCII that neither end a sentence nor open a list item) and returns
+// where they end. Sixteen bytes are stored at a time, also past the end of what is taken:
+// the output has room for that (MostWritten).
+const char* TSentenceSegmenter::CopyPlain(const char* at) {
   // Without a list, a byte that stops the scan anyway.
-  const char marker_start = list_kind_ == TListMarker::TKind::kNone ? '\n' : NextMarkerStart();
+  const char also = list_kind_ == TListMarker::TKind::kNone ? '\n' : NextMarkerStart();
+  const unsigned char lowest_lead = deciding_.LowestLead();
   for (;;) {
-    at = AsciiPlainEnd(at, end_, marker_start, deciding_.LowestLead());
+    for (;;) {
+      if (end_ - at < 16) {
+        while (at != end_ && IsPlainByte(*at, also, lowest_lead)) *cursor_++ = *at++;
+        break;
+      }
+      const std::uint32_t stops = StopsAmong16(at, also, lowest_lead);
+      std::memcpy(cursor_, at, 16);
+      if (stops == 0) {
+        at += 16;
+        cursor_ += 16;
+        continue;
+      }
+      const auto taken = static_cast<std::size_t>(std::countr_zero(stops));
+      at += taken;
+      cursor_ += taken;
+      break;
+    }
     if (at == end_ || static_cast<unsigned char>(*at) < 0x80) return at;
     const std::size_t length = deciding_.PlainLength(at, end_);
     if (length == 0) return at;
+    std::memcpy(cursor_, at, length);
     at += length;
+    cursor_ += length;
   }
 }
 
-void TSentenceSegmenter::WritePlain(const char* begin, const char* end) {
-  const std::size_t blanks_before = blanks_written_;
-  Write(begin, end);
-  const char* blank = end;
-  while (blank != begin && IsSpaceOrTab(blank[-1])) --blank;
-  blanks_written_ = static_cast<std::size_t>(end - blank) + (blank == begin ? blanks_before : 0);
+// The spaces and tabs just before `at` that were copied as plain text, and may still be taken
+// back.
+std::size_t TSentenceSegmenter::BlanksBefore(const char* at) const {
+  if (plain_begin_ == nullptr || plain_end_ != at) return 0;
+  const char* blank = at;
+  while (blank != plain_begin_ && IsSpaceOrTab(blank[-1])) --blank;
+  return static_cast<std::size_t>(at - blank);
 }
 
 // Takes back the spaces and tabs written just before `at` and returns where they started.
 const char* TSentenceSegmenter::TakeBackBlanks(const char* at) {
-  cursor_ -= blanks_written_;
-  at -= blanks_written_;
-  blanks_written_ = 0;
-  return at;
+  const std::size_t blanks = BlanksBefore(at);
+  cursor_ -= blanks;
+  plain_end_ = at - blanks;
+  return at - blanks;
 }
 
 bool TSentenceSegmenter::BeginSentence(const char* at) {
@@ -282,7 +307,7 @@ char TSentenceSegmenter::NextMarkerStart() const {
 
 // A byte that may start the list's next marker: after blanks, the blanks are a gap to decide.
 const char* TSentenceSegmenter::PossibleListMarker(const char* at) {
-  if (blanks_written_ != 0) {
+  if (BlanksBefore(at) != 0) {
     if (!HasLookahead(at)) return nullptr;
     if (ContinuesList(ListMarkerAt(at, LookaheadLimit(at)))) {
       const char* const gap = TakeBackBlanks(at);
@@ -299,8 +324,8 @@ const char* TSentenceSegmenter::OtherChar(const char* at) {
   const TCharRole role = RoleOf(c.code_point);
   if (IsTerminator(role)) return Terminators(at);
   // A bullet after blanks may open a list item: the blanks before it are a gap to decide.
-  if (role == kBullet && blanks_written_ != 0) {
-    const char* const gap = at - blanks_written_;
+  if (role == kBullet && BlanksBefore(at) != 0) {
+    const char* const gap = at - BlanksBefore(at);
     if (!HasLookahead(at)) return nullptr;
     TakeBackBlanks(at);
     return Gap(gap);

@@ -36,10 +36,11 @@ class TSentenceSegmenter {
   TSentenceSegmenter(std::string_view line_break, const TLanguageWords& words)
       : line_break_(line_break), words_(words), deciding_(TDecidingChars::Get()) {}
 
-  // The most bytes that Segment writes for `size` bytes of text: one line break for each
-  // byte at the most (which then also ends a sentence, a paragraph or the text).
+  // The room Segment needs for `size` bytes of text: one line break for each byte at the most
+  // (which then also ends a sentence, a paragraph or the text).
+  // Plain text is stored sixteen bytes at a time, so there are 16 bytes more.
   static std::size_t MostWritten(std::size_t size, std::size_t line_break_size) {
-    return (size + 2) * (1 + line_break_size);
+    return (size + 2) * (1 + line_break_size) + 16;
   }
 
   struct TSegmented {
@@ -78,8 +79,8 @@ class TSentenceSegmenter {
   const char* PossibleListMarker(const char* at);
   char NextMarkerStart() const;
   bool BeginSentence(const char* at);
-  const char* PlainEnd(const char* at) const;
-  void WritePlain(const char* begin, const char* end);
+  const char* CopyPlain(const char* at);
+  std::size_t BlanksBefore(const char* at) const;
   const char* TakeBackBlanks(const char* at);
 
   void EndSentence();
@@ -98,7 +99,7 @@ class TSentenceSegmenter {
       std::memcpy(cursor_, begin, size);
     }
     cursor_ += size;
-    blanks_written_ = 0;
+    plain_begin_ = nullptr;
   }
 
   TGap ScanGap(const char* at) const;
@@ -134,9 +135,10 @@ class TSentenceSegmenter {
   std::uint64_t window_offset_ = 0;
   TTextEnd text_end_ = TTextEnd::kMayGoOn;
   char* cursor_ = nullptr;  // where the output goes on
-  // The spaces and tabs last written as they came, from the bytes just before the position
-  // segmented, in this window: taken back when a line break or a decision follows them.
-  std::size_t blanks_written_ = 0;
+  // The bytes last written, when they were plain text copied as it came: its blanks at the end
+  // are taken back when a line break or a decision follows them.
+  const char* plain_begin_ = nullptr;
+  const char* plain_end_ = nullptr;
 };
 
 }  // namespace splitta::conversion::sentences
