@@ -458,7 +458,8 @@ void TSentenceSegmenter::WriteGap(const char* begin, const TGap& gap) {
   if (gap.line_breaks == 0) {
     Write(begin, gap.end);
   } else {
-    Write(" ", " " + 1);
+    constexpr std::string_view kSpace = " ";
+    Write(kSpace.data(), kSpace.data() + kSpace.size());
   }
 }
 
@@ -534,7 +535,8 @@ TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
       stop - std::min(static_cast<std::ptrdiff_t>(kLookBehind), stop - begin_);
   const char* word_begin = stop;
   while (word_begin != earliest && !IsWhiteSpace(word_begin[-1])) --word_begin;
-  if (word_begin == earliest && earliest != begin_) return TBefore::kStop;
+  // A word that reaches back this far is no abbreviation, wherever the window starts.
+  if (word_begin == earliest && OffsetOf(earliest) != 0) return TBefore::kStop;
   word_begin = Skip(word_begin, stop, kOpen, kQuote);
   const std::string_view word(word_begin, static_cast<std::size_t>(stop - word_begin));
   if (word.empty()) return TBefore::kStop;

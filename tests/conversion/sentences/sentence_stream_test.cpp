@@ -24,7 +24,9 @@ const std::string kEveryRule =
     "\n"
     "1. Salt 2. Pepper \xe2\x80\xa2 3. Oil\n- dry\n3. fold. It ended. . . . Much later.\n"
     "\xe4\xbb\x8a\xe5\xa4\xa9\xe3\x80\x82\xe6\x88\x91\xef\xbc\x81 \xe0\xa4\xb9\xe0\xa5\xa4 "
-    "\xf0\x9f\x98\x80 \"We lost.\" he said. Smith and co. They know\xe2\x80\xa6 Wait?\r\n\r\n";
+    "\xf0\x9f\x98\x80 \"We lost.\" he said. Smith and co. They know\xe2\x80\xa6 Wait?\r\n\r\n" +
+    // A word longer than the rules look back at, which ends like an initial.
+    std::string(70, '\'') + "a. Bee";
 
 TEST(SentenceStream, GivesTheSameOutputWhereverTheTextIsCut) {
   const std::string whole = Segmented(kEveryRule);
