@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "conversion/sentences/unicode_chars.h"
 
 namespace splitta::conversion::sentences {
@@ -32,33 +36,69 @@ constexpr std::array<bool, 256> MakePlainBytes() {
 }
 constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
 
-// Sixteen bytes at a time, in whatever vector registers the processor has.
-using TSixteenBytes = unsigned char __attribute__((vector_size(16)));
-
-// Which of the sixteen bytes at `at` stop the copying of plain text: a byte that is not a
-// plain ASCII byte (see MakePlainBytes), is `also`, or is a byte outside ASCII from
-// `lowest_lead` on (bytes outside ASCII below it start no character that decides). One bit per
-// byte, the first byte lowest.
-std::uint32_t StopsAmong16(const char* at, char also, unsigned char lowest_lead) {
-  TSixteenBytes bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  const auto special = (bytes >= lowest_lead) | (bytes == '\n') | (bytes == '\r') | (bytes == '.') |
-                       (bytes == '!') | (bytes == '?') |
-                       (bytes == static_cast<unsigned char>(also));
-  std::uint64_t halves[2];
-  std::memcpy(halves, &special, sizeof halves);
-  if constexpr (std::endian::native == std::endian::big) {
-    halves[0] = __builtin_bswap64(halves[0]);
-    halves[1] = __builtin_bswap64(halves[1]);
+// Finds which of sixteen bytes stop the copying of plain text: a byte that is not a plain ASCII
+// byte (see MakePlainBytes), is `also`, or is a byte outside ASCII from `lowest_lead` on (bytes
+// outside ASCII below it start no character that decides). One bit per byte, the first byte
+// lowest.
+class TStopFinder {
+ public:
+  TStopFinder(char also, unsigned char lowest_lead)
+#if defined(__SSE2__)
+      : lowest_lead_(_mm_set1_epi8(static_cast<char>(lowest_lead))),
+        also_(_mm_set1_epi8(also)),
+        line_feed_(_mm_set1_epi8('\n')),
+        carriage_return_(_mm_set1_epi8('\r')),
+        stop_(_mm_set1_epi8('.')),
+        exclamation_(_mm_set1_epi8('!')),
+        question_(_mm_set1_epi8('?')){}
+#else
+      : also_(static_cast<unsigned char>(also)), lowest_lead_(lowest_lead) {
   }
-  // One bit of each byte's 0x00 or 0xFF: the bytes' top bits gathered by a multiply.
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
-  constexpr std::uint64_t kGather = 0x0002040810204081u;
-  const auto gather = [&](std::uint64_t half) {
-    return static_cast<std::uint32_t>(((half & kTops) * kGather) >> 56);
-  };
-  return gather(halves[0]) | gather(halves[1]) << 8;
-}
+#endif
+
+        std::uint32_t StopsAmong16(const char* at) const {
+#if defined(__SSE2__)
+    // With the instruction that gathers the bytes' top bits, which every x86-64 has.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i from_lead = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lowest_lead_), bytes);
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(
+            _mm_or_si128(from_lead, _mm_cmpeq_epi8(bytes, line_feed_)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return_), _mm_cmpeq_epi8(bytes, stop_))),
+        _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, exclamation_), _mm_cmpeq_epi8(bytes, question_)),
+            _mm_cmpeq_epi8(bytes, also_)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(special));
+#else
+    // Sixteen bytes at a time, in whatever vector registers the processor has.
+    using TSixteenBytes = unsigned char __attribute__((vector_size(16)));
+    TSixteenBytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const auto special = (bytes >= lowest_lead_) | (bytes == '\n') | (bytes == '\r') |
+                         (bytes == '.') | (bytes == '!') | (bytes == '?') | (bytes == also_);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, sizeof halves);
+    if constexpr (std::endian::native == std::endian::big) {
+      halves[0] = __builtin_bswap64(halves[0]);
+      halves[1] = __builtin_bswap64(halves[1]);
+    }
+    // One bit of each byte's 0x00 or 0xFF: the bytes' top bits gathered by a multiply.
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    constexpr std::uint64_t kGather = 0x0002040810204081u;
+    const auto gather = [&](std::uint64_t half) {
+      return static_cast<std::uint32_t>(((half & kTops) * kGather) >> 56);
+    };
+    return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i lowest_lead_, also_, line_feed_, carriage_return_, stop_, exclamation_, question_;
+#else
+  unsigned char also_, lowest_lead_;
+#endif
+};
 
 bool IsPlainByte(char byte, char also, unsigned char lowest_lead) {
   const auto value = static_cast<unsigned char>(byte);
@@ -182,13 +222,14 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
   // Without a list, a byte that stops the scan anyway.
   const char also = list_kind_ == TListMarker::TKind::kNone ? '\n' : NextMarkerStart();
   const unsigned char lowest_lead = deciding_.LowestLead();
+  const TStopFinder finder(also, lowest_lead);
   for (;;) {
     for (;;) {
       if (end_ - at < 16) {
         while (at != end_ && IsPlainByte(*at, also, lowest_lead)) *cursor_++ = *at++;
         break;
       }
-      const std::uint32_t stops = StopsAmong16(at, also, lowest_lead);
+      const std::uint32_t stops = finder.StopsAmong16(at);
       std::memcpy(cursor_, at, 16);
       if (stops == 0) {
         at += 16;
@@ -255,6 +296,21 @@ bool TSentenceSegmenter::BeginSentence(const char* at) {
 }
 
 const char* TSentenceSegmenter::Gap(const char* at) {
+  // The commonest gap, a wrapped line: one line break, maybe an indent, and then a word of two
+  // letters or more, which is neither a bullet nor a list marker, where nothing else matters.
+  if (sentence_open_ && !ContentMatters(TBefore::kNone)) {
+    const char* word = at + (*at == '\r' && end_ - at >= 2 && at[1] == '\n' ? 2 : 1);
+    while (word < end_ && IsSpaceOrTab(*word)) ++word;
+    if ((*at == '\n' || *at == '\r') && end_ - word >= 2 && IsAsciiLetter(word[0]) &&
+        IsAsciiLetter(word[1])) {
+      if (Decide(TBefore::kNone, TAfter::kOther) == TDecision::kBreak) {
+        EndSentence();
+      } else {
+        WriteGap(at, TGap{word, 1, true});
+      }
+      return word;
+    }
+  }
   const TGap gap = ScanGap(at);
   if (!gap.complete) {
     switch (text_end_) {
