@@ -179,7 +179,6 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
   plain_begin_ = nullptr;
   const char* at = begin_ + from;
   while (at != end_) {
-    const auto byte = static_cast<unsigned char>(*at);
     const char* next = nullptr;
     if (!sentence_open_ && !IsWhiteSpace(*at) && !BeginSentence(at)) break;
     if (sentence_open_) {
@@ -188,7 +187,7 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
       if (at != plain) {
         plain_begin_ = plain;
         plain_end_ = at;
-        continue;
+        if (at == end_) break;
       }
     }
     if (IsWhiteSpace(*at)) {
@@ -196,7 +195,7 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
       next = Gap(at);
     } else if (list_kind_ != TListMarker::TKind::kNone && *at == NextMarkerStart()) {
       next = PossibleListMarker(at);
-    } else if (byte < 0x80) {
+    } else if (static_cast<unsigned char>(*at) < 0x80) {
       next = Terminators(at);
     } else {
       next = OtherChar(at);
