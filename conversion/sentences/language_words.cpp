@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/sentences/language_words.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 namespace splitta::conversion::sentences {
 namespace {
 
@@ -35,6 +39,20 @@ constexpr std::string_view kEnglishFunctionWords[] = {
     "While", "Who",     "Whose",  "Why",       "With",     "Would", "Yes",     "You",   "Your",
 };
 
+// The lists joined, for the look-up that tells most words apart from all of them at once.
+template <std::size_t kTitles, std::size_t kNumbering, std::size_t kOthers>
+constexpr std::array<std::string_view, kTitles + kNumbering + kOthers> Joined(
+    const std::string_view (&titles)[kTitles], const std::string_view (&numbering)[kNumbering],
+    const std::string_view (&others)[kOthers]) {
+  std::array<std::string_view, kTitles + kNumbering + kOthers> all{};
+  auto next = std::copy(std::begin(titles), std::end(titles), all.begin());
+  next = std::copy(std::begin(numbering), std::end(numbering), next);
+  std::copy(std::begin(others), std::end(others), next);
+  return all;
+}
+constexpr auto kEnglishTitlesAndAbbreviations =
+    Joined(kEnglishTitles, kEnglishNumbering, kEnglishAbbreviations);
+
 }  // namespace
 
 bool KnowsWordsOf(std::string_view language) {
@@ -46,8 +64,9 @@ const TLanguageWords& WordsOf(std::string_view language) {
   static const TLanguageWords english{{kEnglishTitles, false},
                                       {kEnglishNumbering, true},
                                       {kEnglishAbbreviations, true},
-                                      {kEnglishFunctionWords, false}};
-  static const TLanguageWords none{{{}, false}, {{}, false}, {{}, false}, {{}, false}};
+                                      {kEnglishFunctionWords, false},
+                                      {kEnglishTitlesAndAbbreviations, true}};
+  static const TLanguageWords none{{{}, false}, {{}, false}, {{}, false}, {{}, false}, {{}, false}};
   return KnowsWordsOf(language) ? english : none;
 }
 

@@ -17,6 +17,9 @@ struct TLanguageWords {
   TWordSet abbreviations;
   // Capitalised words that mostly open a sentence rather than continue a name.
   TWordSet function_words;
+  // The titles and abbreviations together, in any letter case: one look-up tells most words
+  // apart from all of them.
+  TWordSet any;
 };
 
 // The words of the language with the tag `language` ("en", "en-GB"); a language whose words

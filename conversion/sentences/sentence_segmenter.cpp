@@ -595,9 +595,11 @@ TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
   word_begin = Skip(word_begin, stop, kOpen, kQuote);
   const std::string_view word(word_begin, static_cast<std::size_t>(stop - word_begin));
   if (word.empty()) return TBefore::kStop;
-  if (words_.titles.Contains(word)) return TBefore::kTitle;
-  if (words_.numbering.Contains(word)) return TBefore::kNumbering;
-  if (words_.abbreviations.Contains(word)) return TBefore::kAbbreviation;
+  if (words_.any.Contains(word)) {
+    if (words_.titles.Contains(word)) return TBefore::kTitle;
+    if (words_.numbering.Contains(word)) return TBefore::kNumbering;
+    if (words_.abbreviations.Contains(word)) return TBefore::kAbbreviation;
+  }
   const TChar first = CharAt(word_begin, stop, false);
   if (first.length == word.size() && IsLetter(first.code_point)) return TBefore::kInitial;
   if (IsAcronym(word)) return TBefore::kAbbreviation;
@@ -623,6 +625,11 @@ TAfter TSentenceSegmenter::KindOfTextAfter(const char* at, bool after_line_break
     }
   }
   if (!ContentMatters(before)) return TAfter::kOther;
+  // A word of ASCII letters, the commonest, without looking for quotes or dots first.
+  if (first_role == kLower) return TAfter::kLowercase;
+  if (first_role == kUpper && first.length == 1) {
+    return IsFunctionWord(at, limit) ? TAfter::kFunctionWord : TAfter::kCapital;
+  }
   if ((first_role == kStop && *at == '.') || first_role == kEllipsis) {
     const TDots dots = DotsAt(at, limit, true);
     if (dots.count >= 2) {
