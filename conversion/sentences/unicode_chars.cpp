@@ -151,7 +151,7 @@ void TDecidingChars::Mark(char32_t code_point) {
   }
 }
 
-bool IsLetter(char32_t code_point) {
+bool IsLetterOutsideAscii(char32_t code_point) {
   return code_point != kNoCodePoint && u_isalpha(static_cast<UChar32>(code_point)) != 0;
 }
 

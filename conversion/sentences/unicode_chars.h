@@ -97,7 +97,12 @@ class TDecidingChars {
   unsigned char lowest_lead_ = 0xFF;
 };
 
+bool IsLetterOutsideAscii(char32_t code_point);
+
 // Whether the character is a letter, in any script.
-bool IsLetter(char32_t code_point);
+inline bool IsLetter(char32_t code_point) {
+  if (code_point < 0x80) return ((code_point | 0x20) - 'a') < 26;
+  return IsLetterOutsideAscii(code_point);
+}
 
 }  // namespace splitta::conversion::sentences
