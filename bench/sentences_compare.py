@@ -85,15 +85,18 @@ def main():
 
     contenders = {
         "icu": lambda source: [options.icu, source, "/dev/null"],
+        "icu16": lambda source: [options.icu, "--utf16", source, "/dev/null"],
         "sentences": lambda source: [options.cli, "--sentences", "-o", "/dev/null", source],
         "dots": lambda source: [options.cli, "-o", "/dev/null", source],
     }
-    print(f"one core ({core}), {options.runs} rounds of ICU, splitta-cli --sentences and the "
-          "designed rule after one warm-up; MB/s of processor time (user and system), wall "
-          "clock in brackets")
+    print(f"one core ({core}), {options.runs} rounds of ICU (UTF-8 text in place, and UTF-16), "
+          "splitta-cli --sentences and the designed rule after one warm-up; MB/s of processor "
+          "time (user and system), wall clock in brackets; the target is against ICU's "
+          "faster way, UTF-8")
     print()
-    print(f"{'input':<16} {'MiB':>6} {'ICU MB/s':>17} {'--sentences MB/s':>19} "
-          f"{'designed MB/s':>19} {'x ICU':>6} {'target':>8} verdict")
+    print(f"{'input':<16} {'MiB':>6} {'ICU UTF-8 MB/s':>17} {'ICU UTF-16 MB/s':>17} "
+          f"{'--sentences MB/s':>19} {'designed MB/s':>19} {'x ICU':>6} {'x UTF-16':>8} "
+          f"{'target':>8} verdict")
     failed = False
     for label, source in inputs:
         megabytes = os.path.getsize(source) / 1e6
@@ -111,11 +114,15 @@ def main():
                 for name, runs in rounds.items()}
         ratio = statistics.median(p_icu / p_ours for (_, p_icu), (_, p_ours)
                                   in zip(rounds["icu"], rounds["sentences"]))
+        ratio16 = statistics.median(p_icu / p_ours for (_, p_icu), (_, p_ours)
+                                    in zip(rounds["icu16"], rounds["sentences"]))
         verdict = "PASS" if ratio >= SPEED_TARGET else "FAIL"
         failed = failed or verdict == "FAIL"
-        cells = [f"{rate[n][0]:8.0f} ({rate[n][1]:6.0f})" for n in ("icu", "sentences", "dots")]
-        print(f"{label:<16} {megabytes / 1.048576:6.0f} {cells[0]:>17} {cells[1]:>19} "
-              f"{cells[2]:>19} {ratio:6.1f} {'>= ' + str(SPEED_TARGET):>8} {verdict}")
+        cells = [f"{rate[n][0]:8.0f} ({rate[n][1]:6.0f})"
+                 for n in ("icu", "icu16", "sentences", "dots")]
+        print(f"{label:<16} {megabytes / 1.048576:6.0f} {cells[0]:>17} {cells[1]:>17} "
+              f"{cells[2]:>19} {cells[3]:>19} {ratio:6.1f} {ratio16:8.1f} "
+              f"{'>= ' + str(SPEED_TARGET):>8} {verdict}")
 
     print()
     memory = [(f"{options.size} MiB", generated)]
