@@ -16,7 +16,7 @@
 #include "cli/file_conversion.h"
 #include "cli/file_failure.h"
 #include "cli/options.h"
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "files/replacement_batch.h"
 
 namespace splitta::cli {
