@@ -206,7 +206,8 @@ SPLITTA_WIDE_CODE char* Join(const char* in, const char* end, char* out) {
     const std::size_t size = std::min(std::size_t{64}, static_cast<std::size_t>(end - in));
     const std::uint64_t present = FirstBits(size);
     const __m512i bytes = _mm512_maskz_loadu_epi8(present, in);
-    const std::uint64_t kept = present & ~MaskOf<kRule.dropped>(bytes, present);
+    // `present` keeps out the bytes past the end: the compares need no mask of their own.
+    const std::uint64_t kept = present & ~MaskOf<kRule.dropped>(bytes, ~std::uint64_t{0});
     const std::size_t made = CountBits(kept);
     // Compressed in a register: the store form of the compress is slow on some processors.
     _mm512_mask_storeu_epi8(out, FirstBits(made), _mm512_maskz_compress_epi8(kept, bytes));

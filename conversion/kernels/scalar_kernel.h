@@ -9,9 +9,10 @@
 // with plain 64-bit arithmetic on eight 8-byte words. The bytes between marks are copied as they
 // are; each mark is put from a small table, built from the rule and looked up by the byte and by
 // whether a run goes on before it: a byte with a line break after it, the run byte with one
-// before it where it starts a run, a dropped byte as nothing. The table also says whether a run
-// goes on after the mark: after the run byte it does, after a dropped byte as before it; an
-// unmarked byte between two marks ends it.
+// before it where it starts a run, a dropped byte as nothing. A run goes on after the run byte,
+// and after a dropped byte as before it; an unmarked byte between two marks ends it.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -81,8 +82,8 @@ inline void CopyReach(const char* from, char* to) { std::memcpy(to, from, kCopyR
 
 // The pieces of the marks for one line break, by the mark's byte and the run before it. The
 // marked bytes differ in their low 4 bits, and none has them all zero: entry 0 is the piece of
-// no mark at all. A piece is up to 3 bytes, stored as 4 at once (bits 0-31), its size (bits
-// 32-39) and whether a run goes on after it (bit 40).
+// no mark at all. A piece is up to 3 bytes, stored as 4 at once (bits 0-31), and its size (bits
+// 32-39).
 template <TSplitRule kRule>
 class TPieces {
  public:
@@ -106,19 +107,14 @@ class TPieces {
     const std::uint64_t size = line_break.size;
     const auto run_byte = static_cast<unsigned char>(kRule.run_byte);
     for (const bool run : {false, true}) {
-      // No mark, at the end of a chunk, keeps the run as it is; so does a dropped byte, which is
-      // put as nothing.
-      pieces_[Index(0, run)] = Piece(0, 0, run);
-      for (std::size_t k = 0; k < kRule.dropped.size; ++k) {
-        pieces_[Index(static_cast<unsigned char>(kRule.dropped.bytes[k]), run)] = Piece(0, 0, run);
-      }
+      // Dropped bytes and no mark are nothing: the zero of the table.
       for (std::size_t k = 0; k < kRule.breaks_after.size; ++k) {
         const auto byte = static_cast<unsigned char>(kRule.breaks_after.bytes[k]);
-        pieces_[Index(byte, run)] = Piece(byte | first << 8 | second << 16, 1 + size, false);
+        pieces_[Index(byte, run)] = Piece(byte | first << 8 | second << 16, 1 + size);
       }
       pieces_[Index(run_byte, run)] =
-          run ? Piece(run_byte, 1, true)
-              : Piece(first | second << 8 | std::uint64_t{run_byte} << (8 * size), 1 + size, true);
+          run ? Piece(run_byte, 1)
+              : Piece(first | second << 8 | std::uint64_t{run_byte} << (8 * size), 1 + size);
     }
   }
 
@@ -127,11 +123,10 @@ class TPieces {
 
   static std::uint32_t Bytes(std::uint64_t piece) { return static_cast<std::uint32_t>(piece); }
   static std::size_t Size(std::uint64_t piece) { return (piece >> 32) & 0xFF; }
-  static bool RunAfter(std::uint64_t piece) { return ((piece >> 40) & 1) != 0; }
 
  private:
-  static constexpr std::uint64_t Piece(std::uint64_t bytes, std::uint64_t size, bool run_after) {
-    return bytes | size << 32 | std::uint64_t{run_after} << 40;
+  static constexpr std::uint64_t Piece(std::uint64_t bytes, std::uint64_t size) {
+    return bytes | size << 32;
   }
   static std::size_t Index(unsigned char byte, bool run) {
     return static_cast<std::size_t>(byte & 0x0F) << 1 | std::size_t{run};
@@ -139,6 +134,38 @@ class TPieces {
 
   std::uint64_t pieces_[32] = {};
 };
+
+// Whether a run goes on past a mark of `byte` as it was before it: a dropped byte, or 0 for no
+// mark (the end of the chunk). Told by the byte alone, so that the run is carried from mark to
+// mark by one "and": where every dropped byte lies below the other marks (CR and LF below "."
+// and "$"), by one compare, else from a table.
+template <TSplitRule kRule>
+inline bool PassesRun(unsigned char byte) {
+  constexpr TByteSet kKept = kRule.MarkBytes(false);
+  constexpr auto kLowestKept = static_cast<unsigned char>(
+      *std::min_element(kKept.bytes, kKept.bytes + kKept.size, [](char a, char b) {
+        return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+      }));
+  constexpr bool kDroppedBelowKept = [] {
+    for (std::size_t k = 0; k < kRule.dropped.size; ++k) {
+      if (static_cast<unsigned char>(kRule.dropped.bytes[k]) >= kLowestKept) return false;
+    }
+    return true;
+  }();
+  if constexpr (kDroppedBelowKept) {
+    return byte < kLowestKept;
+  } else {
+    static constexpr std::array<bool, 256> kPasses = [] {
+      std::array<bool, 256> passes{};
+      passes[0] = true;
+      for (std::size_t k = 0; k < kRule.dropped.size; ++k) {
+        passes[static_cast<unsigned char>(kRule.dropped.bytes[k])] = true;
+      }
+      return passes;
+    }();
+    return kPasses[byte];
+  }
+}
 
 // The walk over one chunk: the marks still to put, the next byte to copy, the output and the run.
 struct TWalk {
@@ -167,7 +194,7 @@ inline void Step(TWalk& walk, const TPieces<kRule>& pieces) {
   const std::uint32_t bytes = TPieces<kRule>::Bytes(piece);
   std::memcpy(walk.out, &bytes, sizeof bytes);
   walk.out += TPieces<kRule>::Size(piece);
-  walk.run = TPieces<kRule>::RunAfter(piece);
+  walk.run = (byte == static_cast<unsigned char>(kRule.run_byte)) | (PassesRun<kRule>(byte) & run);
   walk.cursor = at + std::size_t{marked};
 }
 
