@@ -240,7 +240,10 @@ TEST_P(KernelStepEdgeTest, PiecesCarryTheDollarRun) {
 
 // Marks, "$" runs and line ends on both sides of the places where a kernel may cut a long block
 // into the pieces it joins at a time: each piece's split must go on where the last one stopped.
-TEST_P(KernelStepEdgeTest, LongBlocksMatchTheModelAroundEveryPieceEdge) {
+// Where the pieces are cut does not depend on the rule's bytes: the designed rule alone.
+class KernelPieceEdgeTest : public testing::TKernelTest {};
+
+TEST_P(KernelPieceEdgeTest, LongBlocksMatchTheModelAroundEveryPieceEdge) {
   constexpr std::size_t kPiece = std::size_t{16} << 10;
   constexpr std::size_t kLength = 2 * kPiece + 200;
   std::string base(kLength, 'x');
@@ -261,6 +264,8 @@ TEST_P(KernelStepEdgeTest, LongBlocksMatchTheModelAroundEveryPieceEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, KernelStepEdgeTest, testing::BothRulesKernels(),
+                         testing::KernelParamName);
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelPieceEdgeTest, testing::AllKernels(),
                          testing::KernelParamName);
 
 // Inputs that end (or begin) exactly at a page that cannot be accessed, and outputs of exactly
