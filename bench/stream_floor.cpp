@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "cli/stream_conversion.h"
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 #include "files/output_file.h"
 #include "files/system_calls.h"
@@ -43,7 +43,8 @@ const conversion::TKernel kCopyKernel = {.name = "copy",
                                          .join = CopyBytes,
                                          .count_line_breaks = NoLineBreaks,
                                          .split = CopyPiece,
-                                         .join_and_split = CopyPiece};
+                                         .join_and_split = CopyPiece,
+                                         .rule = conversion::kSplitRule};
 
 void CopyAlongTheStreamPath(const std::string& input_path, const std::string& output_path) {
   namespace files = splitta::files;

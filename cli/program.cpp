@@ -16,7 +16,8 @@
 #include "cli/file_conversion.h"
 #include "cli/file_failure.h"
 #include "cli/options.h"
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
+#include "conversion/version_text.h"
 #include "files/replacement_batch.h"
 
 namespace splitta::cli {
@@ -117,12 +118,7 @@ int Convert(const TConvertRequest& request) {
 }  // namespace
 
 std::string VersionText(std::string_view kernel) {
-  return std::string(kProgram) + " " + SPLITTA_VERSION + "\nkernel: " + std::string(kernel) +
-         "\n"
-         "Copyright (C) 2026 The splitta developers.\n"
-         "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
+  return conversion::VersionText(kProgram, kernel);
 }
 
 int RunProgram(int argc, char* argv[]) {

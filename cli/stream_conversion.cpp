@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "conversion/dot_split_stream.h"
-#include "conversion/kernels/scalar_kernel.h"
 #include "files/block_io.h"
 #include "files/system_calls.h"
 
@@ -52,7 +51,8 @@ class TStreamWorkers {
         line_break_(conversion::LineBreakOf(style)),
         block_size_(block_size),
         write_(write),
-        progress_(progress) {}
+        progress_(progress),
+        joined_(style, kernel) {}
 
   // Converts the whole input and returns the number of bytes read.
   std::uint64_t Run() {
@@ -219,12 +219,12 @@ class TStreamWorkers {
     const std::string_view raw(slot.input.get(), slot.got);
     char* const converted = slot.output.get() + line_break_.size();
     std::string_view result(converted, slot.made);
-    if (conversion::PieceBreaksBefore(raw, dollar_before_)) {
-      char* const with_break = converted - line_break_.size();
-      std::memcpy(with_break, line_break_.data(), line_break_.size());
-      result = {with_break, slot.made + line_break_.size()};
+    const std::string_view lead = joined_.BreakBeforeBlock(raw);
+    if (!lead.empty()) {
+      char* const with_break = converted - lead.size();
+      std::memcpy(with_break, lead.data(), lead.size());
+      result = {with_break, slot.made + lead.size()};
     }
-    dollar_before_ = conversion::InDollarRunAfterPiece(raw, dollar_before_);
     std::exception_ptr failure;
     try {
       // A block of nothing but CR and LF makes no output.
@@ -281,8 +281,11 @@ class TStreamWorkers {
   // Made readable when the stream stops, to end a wait for input.
   const files::TFileDescriptor wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 
+  // Puts the blocks together in order; belongs to the worker that writes.
+  conversion::TDotSplitStream joined_;
+
   // Guards everything below but the slots' bytes, which belong to the worker that reads,
-  // converts or writes them, and `dollar_before_`, which belongs to the worker that writes.
+  // converts or writes them.
   std::mutex mutex_;
   std::condition_variable changed_;
   std::unique_ptr<TSlot> slots_[kSlots];
@@ -298,9 +301,6 @@ class TStreamWorkers {
   std::uint64_t blocks_written_ = 0;
   std::exception_ptr failure_;
   std::uint64_t failure_step_ = 0;
-  // Whether the last byte joined so far is a "$"; true before the first, whose "$" gets no
-  // break.
-  bool dollar_before_ = true;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 #include "files/block_sink.h"
 

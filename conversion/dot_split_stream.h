@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 
 namespace splitta::conversion {
@@ -13,10 +13,14 @@ namespace splitta::conversion {
 // dropped and the rest is split as SplitAtDots splits the joined text, with one style and no
 // hook. Blocks may be cut anywhere, also inside a run of "$", a CR LF pair or a character;
 // the output is the same as for the whole input at once.
+//
+// Blocks may also be converted apart, each by a fresh stream of its own (which converts as if a
+// run of "$" went on before it), and be put together in order by one stream through
+// BreakBeforeBlock: the same output, while the blocks are converted in any order.
 class TDotSplitStream {
  public:
   explicit TDotSplitStream(TLineEndStyle style, const TKernel& kernel = ActiveKernel())
-      : kernel_(kernel), line_break_(LineBreakBytes(style)) {}
+      : kernel_(kernel), line_break_(LineBreakBytes(style)), style_(style) {}
 
   // The most that Feed can write for a block of `input_size` bytes: one byte and one line
   // break per input byte (a block of full stops), so 2 bytes per input byte for LF or CR and 3
@@ -34,9 +38,20 @@ class TDotSplitStream {
         out);
   }
 
+  // For the next raw block of the input, converted apart by a fresh stream: the line break to
+  // put in front of its output (empty where it needs none), given the blocks before it, which
+  // were passed here in order.
+  std::string_view BreakBeforeBlock(std::string_view raw_block) {
+    const TSplitRule& rule = kernel_.rule;
+    const bool breaks = rule.PieceBreaksBefore(raw_block, in_dollar_run_);
+    in_dollar_run_ = rule.InRunAfterPiece(raw_block, in_dollar_run_);
+    return breaks ? LineBreakOf(style_) : std::string_view();
+  }
+
  private:
   const TKernel& kernel_;
   TLineBreak line_break_;
+  TLineEndStyle style_;
   // Whether the next "$" continues a run of "$": true until the first joined byte.
   bool in_dollar_run_ = true;
 };

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 
 namespace splitta::conversion {
 

@@ -1,27 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/split_at_dots.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
-
 #include "conversion/char_model.h"
+#include "conversion/huge_pages.h"
 
 namespace splitta::conversion {
 namespace {
 
 constexpr std::size_t kHookInterval = 1000;
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // Below this a result gains too little from huge pages to be worth the system call.
 constexpr std::size_t kHugePageThreshold = 2 * kHugePage;
-
-// Asks for transparent huge pages on the whole 2 MiB pages inside [data, data + size).
-// Only a hint: where the system refuses, the buffer works the same.
-void AdviseHugePages(char* data, std::size_t size) {
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // Gives `result` `size` bytes, keeping what it holds; a large buffer gets its huge-page
 // advice after it is allocated and before its new pages are first written.

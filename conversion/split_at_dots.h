@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 
 namespace splitta::conversion {

@@ -2,7 +2,6 @@
 #include "conversion/text_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "conversion/huge_pages.h"
 #include "conversion/line_join.h"
 #include "files/block_io.h"
 #include "files/change_watch.h"
@@ -21,7 +21,6 @@ namespace splitta::conversion {
 namespace {
 
 constexpr std::size_t kStreamBlock = 64 * 1024;
-constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
 
 // Watches the file the last text was read from, from before its first byte was read, so that
 // writing the result over it refuses when another program changed it meanwhile.
@@ -52,17 +51,6 @@ decltype(auto) AsTextFileStep(TStep&& step) {
 }
 
 bool IsPathPadding(char byte) { return static_cast<unsigned char>(byte) <= 32; }
-
-// Asks for transparent huge pages on the whole 2 MiB pages inside a fresh buffer, before it is
-// first touched; a refusal only costs speed.
-void AdviseHugePages(char* data, std::size_t size) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-  if (last > first) {
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
-}
 
 // Reads a regular file of `size` bytes straight into the text and joins its lines in place.
 // Returns false when the file turned out shorter, so that its end has been seen already.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/text_file_error.h"
 
 namespace splitta::conversion {

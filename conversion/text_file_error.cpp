@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "conversion/file_problem_wording.h"
+
 namespace splitta::conversion {
 namespace {
 
@@ -101,23 +103,11 @@ TextFileError::TextFileError(std::uint16_t code, int system_error,
       system_error_(system_error) {}
 
 TextFileError TextFileErrorOf(const files::TFileError& error) {
-  constexpr std::uint16_t kAccessDenied = 5;
   const auto told_as = [&](std::uint16_t code) {
     return TextFileError(code, error.SystemError(), error);
   };
-  switch (error.Problem()) {
-    case files::TFileProblem::kChangedMeanwhile:
-    case files::TFileProblem::kLockedByAnotherProgram:
-    case files::TFileProblem::kPrivilegesNotRestorable:
-      return told_as(kAccessDenied);
-    case files::TFileProblem::kReadBackDiffers:
-    case files::TFileProblem::kNoRoomForCopyOnWrite:
-    case files::TFileProblem::kDamagedPartWay:
-    case files::TFileProblem::kDirectoryNotFlushed:
-      return told_as(kDiskFull);
-    case files::TFileProblem::kSystemError:
-      break;
-  }
+  const std::uint16_t code = WordingOf(error.Problem()).window_code;
+  if (code != 0) return told_as(code);
   if (error.Step() == files::TFileStep::kWrite) return told_as(kDiskFull);
   return told_as(IoErrorCodeOf(error.SystemError()));
 }

@@ -3,6 +3,8 @@
 
 #include <glib.h>
 
+#include "conversion/version_text.h"
+
 namespace splitta::ui {
 
 TWindowCommandLine ParseWindowCommandLine(int argc, char* const argv[]) {
@@ -47,12 +49,7 @@ std::string WindowUsageText() {
 }
 
 std::string WindowVersionText(std::string_view kernel) {
-  return std::string("splitta ") + SPLITTA_VERSION + "\nkernel: " + std::string(kernel) +
-         "\n"
-         "Copyright (C) 2026 The splitta developers.\n"
-         "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
+  return conversion::VersionText("splitta", kernel);
 }
 
 }  // namespace splitta::ui

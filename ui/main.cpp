@@ -13,7 +13,7 @@
 #include "components/application.h"
 #include "components/icon_group.h"
 #include "conversion/elapsed_time.h"
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/user_locale.h"
 #include "resources/embedded_resources.h"
 #include "ui/command_line.h"

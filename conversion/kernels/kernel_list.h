@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 
 // The kernels of the processor architecture this build is for, each defined in a source of its
 // own that only this architecture compiles.

@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/kernels/kernel.h"
-#include "conversion/kernels/scalar_kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
 #include "tests/cli/cli_process.h"

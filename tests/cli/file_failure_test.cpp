@@ -49,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(
         TMessageCase{"ChangedMeanwhile", "cannot write",
                      TFileError(TFileStep::kWrite, TFileProblem::kChangedMeanwhile, 0),
                      "cannot write notes.txt: the file changed while it was being converted"},
+        // Our own reasons are told in our words, also where an errno lies behind them.
+        TMessageCase{"PrivilegesNotRestorable", "cannot write",
+                     TFileError(TFileStep::kWrite, TFileProblem::kPrivilegesNotRestorable, EPERM),
+                     "cannot write notes.txt: its set-ID bits or capabilities could not be given "
+                     "back after an overwrite"},
+        TMessageCase{"ReadBackDiffers", "cannot read",
+                     TFileError(TFileStep::kRead, TFileProblem::kReadBackDiffers, 0),
+                     "cannot read notes.txt: the bytes read back differ from those written"},
+        TMessageCase{"NoRoomForCopyOnWrite", "cannot write",
+                     TFileError(TFileStep::kWrite, TFileProblem::kNoRoomForCopyOnWrite, ENOSPC),
+                     "cannot write notes.txt: not enough free space to rewrite it on a "
+                     "copy-on-write file system"},
         TMessageCase{"DamagedPartWay", "cannot write",
                      TFileError(TFileStep::kWrite, TFileProblem::kDamagedPartWay, EIO),
                      "cannot write notes.txt: Input/output error; the file is damaged: the "
@@ -65,6 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
             "cannot flush directory 'my texts': Input/output error; notes.txt has its "
             "new content, which may not survive a crash"}),
     splitta::testing::CaseName<TMessageCase>);
+
+// Every reason's message names the file and fills every place of its pattern.
+TEST(FailureMessageTest, EveryReasonNamesTheFileAndFillsItsPattern) {
+  for (int reason = 0; reason <= static_cast<int>(TFileProblem::kDirectoryNotFlushed); ++reason) {
+    const TFileError error(TFileStep::kWrite, static_cast<TFileProblem>(reason), EIO, "/srv");
+    const std::string message = FailureMessage("cannot write", "notes.txt", error);
+    EXPECT_NE(message.find("notes.txt"), std::string::npos) << message;
+    EXPECT_EQ(message.find_first_of("{}"), std::string::npos) << message;
+  }
+}
 
 }  // namespace
 }  // namespace splitta::cli

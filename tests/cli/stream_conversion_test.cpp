@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/kernels/scalar_kernel.h"
 #include "conversion/split_at_dots.h"
 #include "conversion/text_file.h"
 #include "files/file_error.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The fast engine against the plain model, on random texts.
+// The fast engine against the plain model, on random texts; every kernel also for a variant of
+// the rule, which its description alone must carry to the kernel.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "conversion/dot_split_stream.h"
 #include "conversion/split_at_dots.h"
+#include "tests/conversion/kernels/variant_rule/variant_rule_kernels.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/exact_bytes.h"
 #include "tests/support/kernel_test.h"
@@ -70,8 +72,8 @@ TEST_P(SplitDifferentialTest, RandomTextsMatchTheModel) {
 
     const std::string result =
         SplitAtDots(testing::TExactBytes(text).View(), styles.Provider(), styles.Hook(), Kernel());
-    const testing::TReferenceSplit model =
-        testing::ReferenceSplitAtDots(text, model_styles.Provider(), model_styles.Hook());
+    const testing::TReferenceSplit model = testing::ReferenceSplitAtDots(
+        text, model_styles.Provider(), model_styles.Hook(), Kernel().rule);
 
     ASSERT_TRUE(testing::SameBytes(model.result, result));
     ASSERT_EQ(styles.hooks(), model.hook_positions.size());
@@ -97,8 +99,10 @@ std::string FeedBlocks(const TKernel& kernel, TLineEndStyle style,
   return output;
 }
 
-std::string ModelOfJoined(TLineEndStyle style, std::string_view raw) {
-  return testing::ReferenceSplitAtDots(testing::WithoutLineEnds(raw), [style] { return style; }, {})
+std::string ModelOfJoined(TLineEndStyle style, std::string_view raw,
+                          const TSplitRule& rule = kSplitRule) {
+  return testing::ReferenceSplitAtDots(
+             testing::WithoutLineEnds(raw, rule), [style] { return style; }, {}, rule)
       .result;
 }
 
@@ -135,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Blocks, DotSplitStreamTest, testing::KernelsTimes(kStre
 class DotSplitStreamDifferentialTest : public testing::TKernelTest {};
 
 TEST_P(DotSplitStreamDifferentialTest, EveryTwoCutsOfATrickyInput) {
-  const std::string raw = "a$\r\n$b.\xE2\x82\xAC\r\r\n$$.\r\n$\xF0\x9F\x98\x80\n.";
+  const std::string raw = "a$\r\n$b.\xE2\x82\xAC\r\r\n$$.\r\n$\xF0\x9F\x98\x80\n.!\n$";
   for (const TLineEndStyle style : kStyles) {
-    const std::string want = ModelOfJoined(style, raw);
+    const std::string want = ModelOfJoined(style, raw, Kernel().rule);
     for (std::size_t first = 0; first <= raw.size(); ++first) {
       for (std::size_t second = first; second <= raw.size(); ++second) {
         const std::vector<std::string> blocks = {
@@ -166,8 +170,8 @@ TEST_P(DotSplitStreamDifferentialTest, RandomBlocksMatchTheModelOfTheJoinedText)
       at += length;
     }
     for (const TLineEndStyle style : kStyles) {
-      ASSERT_TRUE(
-          testing::SameBytes(ModelOfJoined(style, raw), FeedBlocks(Kernel(), style, blocks)))
+      ASSERT_TRUE(testing::SameBytes(ModelOfJoined(style, raw, Kernel().rule),
+                                     FeedBlocks(Kernel(), style, blocks)))
           << "round " << round << ", style " << static_cast<int>(style);
     }
   }
@@ -187,9 +191,9 @@ TEST_P(DotSplitStreamDifferentialTest, FullStopsFillTheDocumentedRoom) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, SplitDifferentialTest, testing::AllKernels(),
+INSTANTIATE_TEST_SUITE_P(Kernels, SplitDifferentialTest, testing::BothRulesKernels(),
                          testing::KernelParamName);
-INSTANTIATE_TEST_SUITE_P(Kernels, DotSplitStreamDifferentialTest, testing::AllKernels(),
+INSTANTIATE_TEST_SUITE_P(Kernels, DotSplitStreamDifferentialTest, testing::BothRulesKernels(),
                          testing::KernelParamName);
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 #include "conversion/char_model.h"
 #include "conversion/dot_split_stream.h"
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/line_end_style.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 
 // Parameterised tests that run once per kernel of this build, alone or crossed with a table of
 // cases; each test gets its kernel and passes it to the engine:
@@ -56,14 +56,19 @@ auto KernelsTimes(const Cases& cases) {
   return ::testing::Combine(AllKernels(), ::testing::ValuesIn(cases));
 }
 
+// "avx2", or "avx2_variant" for a kernel of another rule than the designed one.
+inline std::string KernelName(const conversion::TKernel& kernel) {
+  return std::string(kernel.name) + (kernel.rule == conversion::kSplitRule ? "" : "_variant");
+}
+
 inline std::string KernelParamName(const ::testing::TestParamInfo<TKernelParam>& info) {
-  return std::string(info.param->name);
+  return KernelName(*info.param);
 }
 
 // "avx2_CaseName": the kernel, then the `name` field of the case.
 template <typename Case>
 std::string KernelCaseName(const ::testing::TestParamInfo<std::tuple<TKernelParam, Case>>& info) {
-  return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param).name;
+  return KernelName(*std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
 
 }  // namespace splitta::testing
@@ -71,6 +76,8 @@ std::string KernelCaseName(const ::testing::TestParamInfo<std::tuple<TKernelPara
 namespace splitta::conversion {
 
 // Failure messages name the kernel.
-inline void PrintTo(const TKernel* kernel, std::ostream* out) { *out << kernel->name; }
+inline void PrintTo(const TKernel* kernel, std::ostream* out) {
+  *out << testing::KernelName(*kernel);
+}
 
 }  // namespace splitta::conversion

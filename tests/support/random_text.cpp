@@ -19,7 +19,8 @@ void AppendPiece(std::mt19937& random, std::string& text) {
       append(Between(random, 'a', 'e'));
       break;
     case 3:
-      text += '.';
+      // "!" is plain to the designed rule and a mark to the tests' variant of it.
+      text += Between(random, 0, 3) == 0 ? '!' : '.';
       break;
     case 4:
       text.append(Between(random, 1, 3), '$');

@@ -44,7 +44,8 @@ std::string_view ReferenceCharAt(std::string_view text, std::size_t position) {
 
 TReferenceSplit ReferenceSplitAtDots(std::string_view text,
                                      const conversion::TLineEndStyleProvider& style,
-                                     const conversion::TProgressHook& hook) {
+                                     const conversion::TProgressHook& hook,
+                                     const conversion::TSplitRule& rule) {
   TReferenceSplit run;
   const auto append_break = [&] {
     const conversion::TLineEndStyle now = style();
@@ -52,6 +53,10 @@ TReferenceSplit ReferenceSplitAtDots(std::string_view text,
     run.result += conversion::LineBreakOf(now);
   };
 
+  const std::string_view run_byte(&rule.run_byte, 1);
+  const auto breaks_after = [&rule](std::string_view c) {
+    return c.size() == 1 && rule.BreaksAfter(c[0]);
+  };
   const TReferenceChars chars(text);
   for (std::size_t i = 1; i <= chars.Count(); ++i) {
     if (i % 1000 == 0) {
@@ -61,13 +66,13 @@ TReferenceSplit ReferenceSplitAtDots(std::string_view text,
     const std::string_view c = chars.At(i);
     const std::string_view p = chars.At(i - 1);
     bool appended = false;
-    if (p != "$" && c == "$") {
+    if (p != run_byte && c == run_byte) {
       append_break();
-      run.result += "$";
+      run.result += c;
       appended = true;
     }
-    if (c == ".") {
-      run.result += ".";
+    if (breaks_after(c)) {
+      run.result += c;
       append_break();
       appended = true;
     }
@@ -76,10 +81,10 @@ TReferenceSplit ReferenceSplitAtDots(std::string_view text,
   return run;
 }
 
-std::string WithoutLineEnds(std::string_view raw) {
+std::string WithoutLineEnds(std::string_view raw, const conversion::TSplitRule& rule) {
   std::string joined;
   for (const char byte : raw) {
-    if (byte != '\r' && byte != '\n') joined += byte;
+    if (!rule.dropped.Has(byte)) joined += byte;
   }
   return joined;
 }

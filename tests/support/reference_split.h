@@ -8,6 +8,7 @@
 
 #include "conversion/line_end_style.h"
 #include "conversion/split_at_dots.h"
+#include "conversion/split_rule.h"
 
 // A plain model of the character division and of the splitting, written for clarity and not
 // for speed: the oracle that the fast engine is compared against. It uses nothing of the
@@ -48,12 +49,15 @@ struct TReferenceSplit {
 
 // Walks the positions 1 to CharCount one by one, comparing each character with the one before
 // it, reading the style at every line break and calling the hook before every multiple of
-// 1000. An empty hook is not called.
+// 1000. An empty hook is not called. `rule` gives the bytes: a break after each of
+// rule.breaks_after, and before rule.run_byte where the character before is another.
 TReferenceSplit ReferenceSplitAtDots(std::string_view text,
                                      const conversion::TLineEndStyleProvider& style,
-                                     const conversion::TProgressHook& hook);
+                                     const conversion::TProgressHook& hook,
+                                     const conversion::TSplitRule& rule = conversion::kSplitRule);
 
-// Drops every CR and LF byte.
-std::string WithoutLineEnds(std::string_view raw);
+// Drops every CR and LF byte (every byte of rule.dropped).
+std::string WithoutLineEnds(std::string_view raw,
+                            const conversion::TSplitRule& rule = conversion::kSplitRule);
 
 }  // namespace splitta::testing

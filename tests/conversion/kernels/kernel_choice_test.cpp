@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/kernels/kernel.h"
-#include "conversion/kernels/scalar_kernel.h"
+#include "conversion/kernel.h"
+#include "conversion/split_rule.h"
 #include "tests/support/test_cases.h"
 
 namespace splitta::conversion {
@@ -144,8 +144,8 @@ class PieceRuleTest : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(PieceRuleTest, BreakBeforeAndStateAfter) {
   const PieceCase& c = GetParam();
-  EXPECT_EQ(PieceBreaksBefore(c.raw, c.in_dollar_run), c.want_break_before);
-  EXPECT_EQ(InDollarRunAfterPiece(c.raw, c.in_dollar_run), c.want_run_after);
+  EXPECT_EQ(kSplitRule.PieceBreaksBefore(c.raw, c.in_dollar_run), c.want_break_before);
+  EXPECT_EQ(kSplitRule.InRunAfterPiece(c.raw, c.in_dollar_run), c.want_run_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PieceRuleTest, ::testing::ValuesIn(kPieceCases),

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "conversion/dot_split_stream.h"
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 #include "conversion/line_join.h"
 #include "conversion/split_at_dots.h"
+#include "tests/conversion/kernels/variant_rule/variant_rule_kernels.h"
 #include "tests/support/byte_diff.h"
 #include "tests/support/exact_bytes.h"
 #include "tests/support/guarded_bytes.h"
@@ -47,8 +48,10 @@ std::string Describe(TLineEndStyle style, std::string_view text) {
          " bytes: " + testing::HexBytes(text.substr(0, 48)) + (text.size() > 48 ? " ..." : "");
 }
 
-std::string Model(std::string_view text, TLineEndStyle style) {
-  return testing::ReferenceSplitAtDots(text, [style] { return style; }, {}).result;
+std::string Model(std::string_view text, TLineEndStyle style, const TSplitRule& rule) {
+  return testing::ReferenceSplitAtDots(
+             text, [style] { return style; }, {}, rule)
+      .result;
 }
 
 // `pattern` at byte `at` of `size` bytes of `filler`.
@@ -87,7 +90,7 @@ std::string Placed(std::string_view pattern, std::size_t at, std::size_t size, c
                                            << " bytes written into room for " << room;
     }
   }
-  return SameBytes(Model(testing::WithoutLineEnds(raw), style), got);
+  return SameBytes(Model(testing::WithoutLineEnds(raw, kernel.rule), style, kernel.rule), got);
 }
 
 class KernelStepEdgeTest : public testing::TKernelTest {};
@@ -99,15 +102,15 @@ TEST_P(KernelStepEdgeTest, MarksAtEveryOffsetMatchTheModel) {
     char filler;
   };
   const Placement placements[] = {
-      {".", 'x'},  {"$", 'x'}, {".$", 'x'}, {"$$", 'x'},
-      {"$.", 'x'}, {".", '$'}, {"x", '$'},  {".$.", '$'},
+      {".", 'x'}, {"$", 'x'},   {".$", 'x'}, {"$$", 'x'}, {"$.", 'x'}, {".", '$'},
+      {"x", '$'}, {".$.", '$'}, {"!", 'x'},  {"!$", 'x'}, {".!", '$'},
   };
   for (const TLineEndStyle style : kStyles) {
     for (const auto& [pattern, filler] : placements) {
       for (std::size_t at = 0; at <= kSpan; ++at) {
         for (const std::size_t size : {at + pattern.size(), kSpan + 8}) {
           const std::string text = Placed(pattern, at, size, filler);
-          ASSERT_TRUE(SameBytes(Model(text, style),
+          ASSERT_TRUE(SameBytes(Model(text, style, Kernel().rule),
                                 SplitAtDots(TExactBytes(text).View(), style, {}, Kernel())))
               << Describe(style, text);
         }
@@ -166,7 +169,7 @@ TEST_P(KernelStepEdgeTest, DollarRunGoesOnAcrossStepsOfLineEnds) {
 // in its top bit (0xAE, 0xA4, 0x8D, 0x8A), or by one just above a mark ("/" after ".", "%" after
 // "$"), is where word-wide byte tests go wrong.
 TEST_P(KernelStepEdgeTest, EveryByteValueBesideMarksMatchesTheModel) {
-  const std::string_view neighbours[] = {".", "$", "\r", "\n", "x", "$$", "\r\n"};
+  const std::string_view neighbours[] = {".", "$", "\r", "\n", "x", "$$", "\r\n", "!"};
   for (int value = 0; value < 256; ++value) {
     const char byte = static_cast<char>(value);
     for (const std::string_view neighbour : neighbours) {
@@ -201,7 +204,7 @@ TEST_P(KernelStepEdgeTest, EveryLengthMatchesTheModel) {
       dropped.resize(DropLineBreaks(dropped.data(), dropped.size(), Kernel()));
       ASSERT_TRUE(SameBytes(joined, dropped)) << Describe(lesLinux, raw);
       for (const TLineEndStyle style : kStyles) {
-        ASSERT_TRUE(SameBytes(Model(joined, style),
+        ASSERT_TRUE(SameBytes(Model(joined, style, Kernel().rule),
                               SplitAtDots(TExactBytes(joined).View(), style, {}, Kernel())))
             << Describe(style, joined);
         ASSERT_TRUE(StreamsLikeTheModel(Kernel(), raw, raw.size(), style)) << Describe(style, raw);
@@ -219,7 +222,7 @@ TEST_P(KernelStepEdgeTest, PiecesCarryTheDollarRun) {
     std::string text(std::uniform_int_distribution<std::size_t>(0, 150)(random), 'x');
     for (char& byte : text) byte = kAlphabet[random() % std::size(kAlphabet)];
     for (const TLineEndStyle style : kStyles) {
-      const std::string want = Model(text, style);
+      const std::string want = Model(text, style, Kernel().rule);
       const TLineBreak line_break = LineBreakBytes(style);
       for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         std::string got(want.size() + 64, '\0');
@@ -237,7 +240,10 @@ TEST_P(KernelStepEdgeTest, PiecesCarryTheDollarRun) {
 
 // Marks, "$" runs and line ends on both sides of the places where a kernel may cut a long block
 // into the pieces it joins at a time: each piece's split must go on where the last one stopped.
-TEST_P(KernelStepEdgeTest, LongBlocksMatchTheModelAroundEveryPieceEdge) {
+// Where the pieces are cut does not depend on the rule's bytes: the designed rule alone.
+class KernelPieceEdgeTest : public testing::TKernelTest {};
+
+TEST_P(KernelPieceEdgeTest, LongBlocksMatchTheModelAroundEveryPieceEdge) {
   constexpr std::size_t kPiece = std::size_t{16} << 10;
   constexpr std::size_t kLength = 2 * kPiece + 200;
   std::string base(kLength, 'x');
@@ -257,7 +263,9 @@ TEST_P(KernelStepEdgeTest, LongBlocksMatchTheModelAroundEveryPieceEdge) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, KernelStepEdgeTest, testing::AllKernels(),
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelStepEdgeTest, testing::BothRulesKernels(),
+                         testing::KernelParamName);
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelPieceEdgeTest, testing::AllKernels(),
                          testing::KernelParamName);
 
 // Inputs that end (or begin) exactly at a page that cannot be accessed, and outputs of exactly
@@ -300,7 +308,7 @@ TEST_P(KernelMemoryEdgeTest, SplitTouchesOnlyItsBytes) {
     for (const std::string& raw : TextsOf(length, random)) {
       const std::string text = testing::WithoutLineEnds(raw);
       for (const TLineEndStyle style : kStyles) {
-        const std::string want = Model(text, style);
+        const std::string want = Model(text, style, Kernel().rule);
         for (const Flush flush : kFlushes) {
           const TGuardedBytes in(text, flush);
           ASSERT_TRUE(SameBytes(want, SplitAtDots(in.View(), style, {}, Kernel())))

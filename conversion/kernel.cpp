@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "conversion/kernels/kernel.h"
+#include "conversion/kernel.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "conversion/kernels/kernel_list.h"
-#include "conversion/kernels/scalar_kernel.h"
 
 namespace splitta::conversion {
 namespace {
