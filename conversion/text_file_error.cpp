@@ -109,6 +109,7 @@ TextFileError TextFileErrorOf(const files::TFileError& error) {
     case files::TFileProblem::kChangedMeanwhile:
     case files::TFileProblem::kLockedByAnotherProgram:
     case files::TFileProblem::kPrivilegesNotRestorable:
+    case files::TFileProblem::kNotARegularFile:
       return told_as(kAccessDenied);
     case files::TFileProblem::kReadBackDiffers:
     case files::TFileProblem::kNoRoomForCopyOnWrite:

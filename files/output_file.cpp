@@ -21,6 +21,9 @@
 //                                            watch saw nothing and the name still leads to
 //                                            the file as it was; the directory flushed
 //
+// A file of a pseudo file system (proc, sysfs, cgroup ...) is none of these: each write to it is
+// a command, and it is refused before anything is written (kNotARegularFile).
+//
 // The edges to "rewrite in place", each with its one reason (TRewriteReason); every other
 // regular file that exists is replaced:
 //   kMountPoint             the file is mounted over another: no rename can replace it
@@ -58,6 +61,7 @@
 #include "files/file_error.h"
 #include "files/file_path.h"
 #include "files/file_state.h"
+#include "files/file_system.h"
 #include "files/replacement_batch.h"
 
 namespace splitta::files {
@@ -135,6 +139,9 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   if (target_ && !S_ISREG(old_.st_mode)) {
     method_ = TMethod::kDirect;
     return;
+  }
+  if (target_ && FileSystemOf(target_.Get()).pseudo) {
+    ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
   }
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
