@@ -2,7 +2,6 @@
 #include "files/in_place_rewrite.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -15,6 +14,7 @@
 #include "files/change_watch.h"
 #include "files/file_attributes.h"
 #include "files/file_error.h"
+#include "files/file_lock.h"
 #include "files/file_state.h"
 #include "files/file_system.h"
 #include "files/system_calls.h"
@@ -113,10 +113,7 @@ void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
                     const TNewContent& content) {
   // Cooperating programs (flock(1), other runs of this one) keep out while the file is
   // rewritten; one that holds the lock already keeps the file.
-  if (LockRepeating(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) ThrowProblem(TFileStep::kOpen, TFileProblem::kLockedByAnotherProgram);
-    ThrowSystemError(TFileStep::kOpen, errno);
-  }
+  LeaveIfLocked(fd);
   // From the first change to the file until it is whole again, a signal that would end the
   // program waits.
   const THeldBackTermination held_back;

@@ -32,8 +32,10 @@
 //   kCannotCreateNames      no new file can be made in the directory (EACCES, EPERM, EROFS)
 //   kCannotGiveAway         the new file cannot take the old one's owner and group
 //   kCannotCarryAttributes  nor its permissions, access control list or attributes
-// A rewrite in place takes the file's lock without waiting; a file locked by another program
-// is left alone (kLockedByAnotherProgram).
+// Before the edges are taken, an existing regular file's locks are tested without waiting: a
+// file that another program holds locked (flock, or a POSIX record lock) is left alone
+// (kLockedByAnotherProgram). The flock lock is this program's from then on, until the old file
+// is closed: through the whole rewrite in place; for a replacement, until it is sealed.
 //
 // Running out of room, inodes or descriptors is no reason to rewrite in place: when making or
 // writing the new file fails so, the sealed replacements waiting in the batch are published,
@@ -48,7 +50,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -59,6 +60,7 @@
 #include "files/block_io.h"
 #include "files/file_attributes.h"
 #include "files/file_error.h"
+#include "files/file_lock.h"
 #include "files/file_path.h"
 #include "files/file_state.h"
 #include "files/file_system.h"
@@ -179,6 +181,9 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     ThrowSystemError(TFileStep::kOpen, errno);
   }
   if (!SameFile(named, old_)) ThrowProblem(TFileStep::kOpen, TFileProblem::kChangedMeanwhile);
+  // Another program that holds a lock on the file is working on it, whichever way it would be
+  // put in place.
+  LeaveIfLocked(target_.Get());
 
   if (IsMountPoint(target_.Get(), old_, directory)) return Rewrite(TRewriteReason::kMountPoint);
   if (KeepsItsNames(directory_.Get())) return Rewrite(TRewriteReason::kDirectoryKeepsNames);
@@ -202,15 +207,6 @@ void TOutputFile::Rewrite(TRewriteReason reason) {
   staging_.reset();
   method_ = TMethod::kRewriteInPlace;
   rewrite_reason_ = reason;
-  // Another program that holds the file's lock is working on it: the file is left to it rather
-  // than waited for. Held from now on, another run of this program cannot read the file half
-  // rewritten.
-  if (LockRepeating(target_.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      ThrowProblem(TFileStep::kOpen, TFileProblem::kLockedByAnotherProgram);
-    }
-    ThrowSystemError(TFileStep::kOpen, errno);
-  }
 }
 
 void TOutputFile::MakeRoom() const {
