@@ -96,11 +96,12 @@ class TWatchRegistry {
   TWatchRegistry() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
   void Dispatch(const inotify_event& event, const char* name) {
+    // Events were lost, most likely of other files in a busy directory: a lost event is not a
+    // change. What the watches saw before still counts; for the rest each file is judged by its
+    // state alone, as where no watch can be had.
+    if ((event.mask & IN_Q_OVERFLOW) != 0) return;
     for (TChangeWatch* const watch : watchers_) {
-      // Events were lost: nothing can be said of any file any more.
-      if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        watch->changed_ = true;
-      } else if (event.wd == watch->file_watch_) {
+      if (event.wd == watch->file_watch_) {
         watch->changed_ = true;
         if ((event.mask & kGone) != 0) watch->file_gone_ = true;
       } else if (event.wd == watch->directory_watch_) {
