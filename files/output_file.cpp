@@ -26,7 +26,8 @@
 //
 // The edges to "rewrite in place", each with its one reason (TRewriteReason); every other
 // regular file that exists is replaced:
-//   kMountPoint             the file is mounted over another: no rename can replace it
+//   kMountPoint             the file is mounted over another: no rename can replace it (told
+//                           by mount id, not device: an overlay's files report their layer's)
 //   kDirectoryKeepsNames    the directory is append-only or immutable
 //   kStickyDirectory        the directory is sticky and neither it nor the file is ours
 //   kCannotCreateNames      no new file can be made in the directory (EACCES, EPERM, EROFS)
@@ -94,13 +95,24 @@ bool KeepsItsNames(int directory_fd) {
 }
 
 // Whether the file open on `fd` is the root of a mount (a file bind-mounted over another),
-// which no rename can replace; also a file on another file system than its directory.
-bool IsMountPoint(int fd, const struct stat& file, const struct stat& directory) {
-  if (file.st_dev != directory.st_dev) return true;
+// which no rename can replace. Told by mount ids where the system has them: the files of an
+// overlay whose layers are on two file systems report their layer's device, not the overlay's,
+// though the overlay holds them. Elsewhere, a file on another device than its directory counts.
+bool IsMountPoint(int fd, int directory_fd, const struct stat& file, const struct stat& directory) {
   struct statx status {};
-  return ::statx(fd, "", AT_EMPTY_PATH, 0, &status) == 0 &&
-         (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  struct statx directory_status {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0)
+    return file.st_dev != directory.st_dev;
+  if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+      (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return true;
+  }
+  if ((status.stx_mask & STATX_MNT_ID) != 0 &&
+      ::statx(directory_fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &directory_status) == 0 &&
+      (directory_status.stx_mask & STATX_MNT_ID) != 0) {
+    return status.stx_mnt_id != directory_status.stx_mnt_id;
+  }
+  return file.st_dev != directory.st_dev;
 }
 
 // Whether a sticky directory would refuse to let this process rename over the file: only the
@@ -185,7 +197,9 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   // put in place.
   LeaveIfLocked(target_.Get());
 
-  if (IsMountPoint(target_.Get(), old_, directory)) return Rewrite(TRewriteReason::kMountPoint);
+  if (IsMountPoint(target_.Get(), directory_.Get(), old_, directory)) {
+    return Rewrite(TRewriteReason::kMountPoint);
+  }
   if (KeepsItsNames(directory_.Get())) return Rewrite(TRewriteReason::kDirectoryKeepsNames);
   if (StickyAgainstUs(old_, directory)) return Rewrite(TRewriteReason::kStickyDirectory);
   try {

@@ -196,6 +196,57 @@ TEST_F(OutputFileTest, MountPointIsRewrittenInPlace) {
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"out.txt", "source.txt"}));
 }
 
+// An overlay whose layers are on two file systems, as live systems mount their root: the
+// read-only layer is the scratch directory's file system, the upper one a tmpfs. Its files
+// report another device than its directories, though none of them is a mount point.
+class OverlayFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+    for (const char* name : {"lower", "upper", "merged"}) ::mkdir((dir_ / name).c_str(), 0755);
+    if (::mount("tmpfs", (dir_ / "upper").c_str(), "tmpfs", 0, "size=1m") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    upper_mounted_ = true;
+    ::mkdir((dir_ / "upper/data").c_str(), 0755);
+    ::mkdir((dir_ / "upper/work").c_str(), 0755);
+    const std::string layers = "lowerdir=" + dir_ / "lower" + ",upperdir=" + dir_ / "upper/data" +
+                               ",workdir=" + dir_ / "upper/work";
+    WriteFileBytes(dir_ / "lower/doc", kOld);
+    if (::mount("overlay", merged_.c_str(), "overlay", 0, layers.c_str()) != 0) {
+      GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(errno);
+    }
+    merged_mounted_ = true;
+  }
+
+  void TearDown() override {
+    if (merged_mounted_) ::umount2(merged_.c_str(), MNT_DETACH);
+    if (upper_mounted_) ::umount2((dir_ / "upper").c_str(), MNT_DETACH);
+  }
+
+  TScratchDir dir_;
+  const std::string merged_ = dir_ / "merged";
+  bool upper_mounted_ = false;
+  bool merged_mounted_ = false;
+};
+
+// Replaced by a rename, whether the file is still the read-only layer's or already the upper
+// one's, never rewritten in place as if it were mounted over another.
+TEST_P(OverlayFileTest, FileIsReplacedNotRewritten) {
+  const std::string path = merged_ + "/doc";
+  if (GetParam()) WriteFileBytes(path, kOld);  // copied up to the upper layer
+  TOutputFile output(path);
+  EXPECT_EQ(output.Method(), TOutputFile::TMethod::kReplacement);
+  EXPECT_EQ(output.RewriteReason(), TOutputFile::TRewriteReason::kNone);
+  output.CommitWhole({"new", "\n"});
+  EXPECT_EQ(ReadFileBytes(path), "new\n");
+  EXPECT_EQ(ReadFileBytes(dir_ / "lower/doc"), kOld);
+  EXPECT_EQ(ListDirectory(merged_), Names{"doc"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, OverlayFileTest, ::testing::Bool(),
+                         [](const auto& upper) { return upper.param ? "CopiedUp" : "LowerLayer"; });
+
 // The old content is gone from the first byte of an in-place rewrite on: a signal that would
 // end the program then waits until the new content is whole.
 TEST_F(OutputFileTest, SignalDuringAnInPlaceRewriteWaitsForTheWholeFile) {
