@@ -27,6 +27,7 @@
 #include "tests/support/byte_diff.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_security.h"
+#include "tests/support/loop_mount.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -86,6 +87,7 @@ void MakeDirectory(const std::string& path, mode_t mode) {
 struct TScene {
   TScratchDir dir;
   std::optional<testing::TTmpfsMount> disk;
+  std::optional<testing::TFuse2fsMount> fuse;
   files::TFileDescriptor lock_holder;  // another program's open file that holds a lock
 
   std::string operator/(const std::string& name) const { return dir / name; }
@@ -94,6 +96,11 @@ struct TScene {
   std::string MountSmallDisk(bool ramfs = false) {
     disk.emplace(dir / "disk", kSmallDisk, ramfs);
     return disk->Mounted() ? "" : disk->Why();
+  }
+  // Mounts an ext4 image through FUSE (fuse2fs) on "fuse"; returns why not, or "".
+  std::string MountFuse2fs() {
+    fuse.emplace(dir / "fuse", 8 * kSmallDisk);
+    return fuse->Mounted() ? "" : fuse->Why();
   }
 };
 
@@ -370,6 +377,31 @@ const FaultCase kCases[] = {
      },
      "in.txt", "locked/out.txt", true, false, "Access denied",
      "locked/out.txt: locked by another program"},
+    // fuse2fs stores an access control list without applying it to the mode: the permission
+    // bits must be set as such, and are checked.
+    {"Fuse2fsFileKeepsItsPermissions",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFuse2fs(); !why.empty()) return why;
+       WriteFileBytes(scene / "fuse/doc", kText);
+       ::chmod((scene / "fuse/doc").c_str(), 0644);
+       return std::string();
+     },
+     "", "fuse/doc", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(StatOf(scene / "fuse/doc").st_mode & 07777, 0644u);
+     }},
+    {"Fuse2fsOutputKeepsItsPermissions",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFuse2fs(); !why.empty()) return why;
+       WriteFileBytes(scene / "in.txt", kText);
+       WriteFileBytes(scene / "fuse/out.txt", kPrecious);
+       ::chmod((scene / "fuse/out.txt").c_str(), 0640);
+       return std::string();
+     },
+     "in.txt", "fuse/out.txt", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(StatOf(scene / "fuse/out.txt").st_mode & 07777, 0640u);
+     }},
     {"PosixLockedFileRewrittenInPlace",
      [](TScene& scene) {
        MakeDirectory(scene / "locked", 0755);
@@ -459,7 +491,9 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
 };
 
 TEST_P(ReplacementFaultTest, LosesNothing) {
-  if ((Case().as_nobody || Case().target.starts_with("disk/")) && ::geteuid() != 0) {
+  if ((Case().as_nobody || Case().target.starts_with("disk/") ||
+       Case().target.starts_with("fuse/")) &&
+      ::geteuid() != 0) {
     GTEST_SKIP() << "needs a root test runner";
   }
   if (Case().command_line_only && FrontEnd() == TFrontEnd::kWindowEngine) {
