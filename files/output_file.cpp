@@ -341,6 +341,11 @@ void TOutputFile::Publish(bool flush_directory) {
   // the old text nor the new.
   if (!flushed_ && FsyncRepeating(staging_->Fd()) != 0) flush_error_ = errno;
   if (flush_error_ != 0) ThrowSystemError(TFileStep::kWrite, flush_error_);
+  // Everything the rename needs is made ready first, so that nothing but the rename follows
+  // the last check.
+  if (const int error = staging_->NameTemporarily(); error != 0) {
+    ThrowSystemError(TFileStep::kWrite, error);
+  }
   // A save from an editor, or an append, since the file was read would be lost by the rename.
   if (SawChange()) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
   if (const int error = staging_->Publish(name_); error != 0) {

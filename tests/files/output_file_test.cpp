@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -127,6 +128,33 @@ TEST_P(TemporaryKindTest, SignalDuringTheWriteLeavesNoName) {
     EXPECT_EQ(outcome.report, "child killed by signal " + std::to_string(signal_number));
     ExpectOldFileAlone();
   }
+}
+
+// Between the last look at the file and the rename over it, nothing happens that could widen
+// the window in which another program's change is lost: the temporary name is given before
+// that look, and the handlers that remove it on a signal are installed once for the run, not
+// for each file.
+TEST_P(TemporaryKindTest, NothingButTheRenameFollowsTheLastCheck) {
+  const std::string second = dir_ / "second.txt";
+  WriteFileBytes(second, kOld);
+  const auto replace = [&](const std::string& path) {
+    TInjectedFaults faults;
+    if (GetParam() == TTemporaryKind::kNamed) faults.RefuseUnnamedFiles();
+    faults.RecordCalls();
+    TOutputFile output(path);
+    output.Append("new\n");
+    output.Commit();
+    return TInjectedFaults::RecordedCalls();
+  };
+  replace(path_);
+  const Names calls = replace(second);
+  const auto rename = std::find(calls.begin(), calls.end(), "renameat");
+  ASSERT_NE(rename, calls.end());
+  ASSERT_NE(rename, calls.begin());
+  EXPECT_EQ(*(rename - 1), "fstatat") << ::testing::PrintToString(calls);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "sigaction"), 0)
+      << "the signal handlers were installed again for the second file";
+  EXPECT_EQ(ReadFileBytes(second), "new\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryKindTest,
