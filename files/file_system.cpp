@@ -30,6 +30,14 @@ constexpr unsigned long kBcachefsMagic = 0xCA451A4E;
 constexpr std::array<unsigned long, 3> kCopyOnWriteMagics = {BTRFS_SUPER_MAGIC, kZfsMagic,
                                                              kBcachefsMagic};
 
+constexpr unsigned long kV9fsMagic = 0x01021997;
+constexpr unsigned long kCephMagic = 0x00c36400;
+constexpr unsigned long kAfsMagic = 0x5346414f;
+constexpr unsigned long kKafsMagic = 0x6b414653;
+constexpr std::array<unsigned long, 9> kRemoteMagics = {
+    FUSE_SUPER_MAGIC, NFS_SUPER_MAGIC, SMB_SUPER_MAGIC, CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC,
+    kV9fsMagic,       kCephMagic,      kAfsMagic,       kKafsMagic};
+
 template <std::size_t N>
 bool Among(unsigned long magic, const std::array<unsigned long, N>& magics) {
   return std::find(magics.begin(), magics.end(), magic) != magics.end();
@@ -42,7 +50,8 @@ TFileSystem FileSystemOf(int fd) {
   if (::fstatfs(fd, &kind) != 0) return {};
   const auto magic = static_cast<unsigned long>(kind.f_type);
   return {.pseudo = Among(magic, kPseudoMagics),
-          .copies_on_write = Among(magic, kCopyOnWriteMagics)};
+          .copies_on_write = Among(magic, kCopyOnWriteMagics),
+          .remote = Among(magic, kRemoteMagics)};
 }
 
 }  // namespace splitta::files

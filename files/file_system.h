@@ -11,6 +11,9 @@ struct TFileSystem {
   bool pseudo = false;
   // Every changed block is written to a new place, so an overwrite needs free room too.
   bool copies_on_write = false;
+  // Its files are kept by a daemon or on another machine (FUSE, NFS, SMB, 9p, Ceph, AFS): a
+  // syncfs is not known to reach where they are kept, and each file is flushed by itself.
+  bool remote = false;
 };
 
 // The file system of what `fd` is open on; all false when it cannot be told.

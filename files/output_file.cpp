@@ -154,8 +154,10 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     method_ = TMethod::kDirect;
     return;
   }
-  if (target_ && FileSystemOf(target_.Get()).pseudo) {
-    ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
+  if (target_) {
+    const TFileSystem file_system = FileSystemOf(target_.Get());
+    if (file_system.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
+    flushed_alone_ = file_system.remote;
   }
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
