@@ -11,15 +11,20 @@
 //    once)            in the directory)    the old one)           spool or in memory)
 //        |                 |                      |                     |
 //        v                 v                      v                     v
-//     sealed:          sealed: linked in     sealed: permissions,   sealed: the old file
-//     closed           under the name,       ACL, attributes and    overwritten once its
-//                      never over a name     kept time carried      room is held, then
-//                      made meanwhile        over, flushed          flushed
+//     sealed:          sealed: linked in     sealed: permissions    sealed: the old file
+//     closed           under the name,       (checked), ACL,        overwritten once its
+//                      never over a name     attributes and kept    room is held, then
+//                      made meanwhile        time carried over;     flushed
+//                                            the old file closed
 //                                                 |
 //                                                 v
-//                                            published: renamed over the old file if the
-//                                            watch saw nothing and the name still leads to
-//                                            the file as it was; the directory flushed
+//                                            published: flushed (by the batch's syncfs, or
+//                                            alone: outside a batch, and on FUSE and network
+//                                            file systems), given a temporary name if it has
+//                                            none; then, with nothing else between, renamed
+//                                            over the old file if the watch saw nothing and
+//                                            the name still leads to the file as it was; the
+//                                            directory flushed
 //
 // A file of a pseudo file system (proc, sysfs, cgroup ...) is none of these: each write to it is
 // a command, and it is refused before anything is written (kNotARegularFile).
