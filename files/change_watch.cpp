@@ -120,6 +120,10 @@ class TWatchRegistry {
 TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name) : name_(std::move(name)) {
   if (::fstat(fd, &file_) != 0 || ::fstat(directory_fd, &directory_) != 0) return;
   TWatchRegistry& registry = TWatchRegistry::Instance();
+  // Events still queued happened before this watch began, and are not its: a file made under
+  // its name by then is the file it watches. The directory's watch is shared with the watches
+  // of other files in it.
+  registry.Drain();
   registry.Enter(this);
   file_watch_ = registry.Add(fd, kFileEvents);
   directory_watch_ = registry.Add(directory_fd, kNameEvents | IN_DELETE_SELF | IN_ONLYDIR);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -82,6 +83,29 @@ TEST_F(FlushTest, BatchReportsTheDirectoryForEachFile) {
             (std::vector<std::string>{path_ + ": " + NotFlushed(), other + ": " + NotFlushed()}));
   EXPECT_EQ(ReadFileBytes(path_), kNew);
   EXPECT_EQ(ReadFileBytes(other), kNew);
+}
+
+// A batch flushes the new contents of its files with one syncfs of their file system, not one
+// flush each, and then their directory once.
+TEST_F(FlushTest, BatchFlushesItsFileSystemOnce) {
+  TReplacementBatch batch([](const std::string& label, const TFileError& error) {
+    ADD_FAILURE() << label << ": " << error.what();
+  });
+  std::vector<std::string> paths;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    paths.push_back(dir_ / name);
+    WriteFileBytes(paths.back(), kOld);
+    auto output = std::make_unique<TOutputFile>(paths.back(), TOutputOptions{.batch = &batch});
+    output->Append(kNew);
+    output->Seal();
+    batch.Add(paths.back(), std::move(output));
+  }
+  faults_.RecordCalls();
+  EXPECT_TRUE(batch.Publish());
+  const std::vector<std::string> calls = TInjectedFaults::RecordedCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "syncfs"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "fsync"), 1) << "the directory's flush only";
+  for (const std::string& path : paths) EXPECT_EQ(ReadFileBytes(path), kNew);
 }
 
 // A batch flushes a file system with one syncfs, which never reaches a FUSE daemon: there each

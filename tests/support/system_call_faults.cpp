@@ -177,6 +177,7 @@ using splitta::testing::Next;
 
 extern "C" int fsync(int fd) {
   static auto* const next = Next<int(int)>("fsync");
+  splitta::testing::Record("fsync");
   if (const int error = splitta::testing::fsync_error.load(); error != 0) {
     errno = error;
     return -1;
@@ -331,4 +332,10 @@ extern "C" int fstatat64(int directory_fd, const char* path, struct stat64* stat
   static auto* const next = Next<int(int, const char*, struct stat64*, int)>("fstatat64");
   splitta::testing::Record("fstatat");
   return next(directory_fd, path, state, flags);
+}
+
+extern "C" int syncfs(int fd) {
+  static auto* const next = Next<int(int)>("syncfs");
+  splitta::testing::Record("syncfs");
+  return next(fd);
 }
