@@ -16,6 +16,7 @@
 #include "files/block_io.h"
 #include "files/file_path.h"
 #include "files/file_state.h"
+#include "files/file_system.h"
 #include "files/spool_file.h"
 #include "files/system_calls.h"
 
@@ -184,7 +185,10 @@ std::unique_ptr<files::TOutputFile> ConvertFileInPlace(const std::string& path,
   // It may have been swapped for something else in between; a regular file reads the same
   // with O_NONBLOCK.
   const TInput input = OpenInput(path, O_NONBLOCK);
-  if (!IsRegularFile(input)) throw TFileFailure(not_regular);
+  // Files of proc or sysfs look regular, but each write to one is a command.
+  if (!IsRegularFile(input) || files::FileSystemOf(input.fd).pseudo) {
+    throw TFileFailure(not_regular);
+  }
   auto output = OpenOutput(path, input, settings, &batch);
   // A name swapped for a link between the two opens must not send this file's text elsewhere.
   if (!output->Replaces(*input.status)) {

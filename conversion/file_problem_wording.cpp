@@ -25,6 +25,9 @@ TProblemWording WordingOf(files::TFileProblem problem) {
       return {kAccessDenied, "{file}: {reason}"};
     case kPrivilegesNotRestorable:
       return {kAccessDenied, "{doing} {file}: {reason}"};
+    // A file of a pseudo file system, whose every write is a command.
+    case kNotARegularFile:
+      return {kAccessDenied, "{doing} {file}: {reason}"};
     // The new content was not stored whole, or may not last: a failed write to the window.
     case kReadBackDiffers:
       return {kDiskFull, "{doing} {file}: {reason}"};

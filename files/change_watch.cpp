@@ -96,11 +96,12 @@ class TWatchRegistry {
   TWatchRegistry() : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
   void Dispatch(const inotify_event& event, const char* name) {
+    // Events were lost, most likely of other files in a busy directory: a lost event is not a
+    // change. What the watches saw before still counts; for the rest each file is judged by its
+    // state alone, as where no watch can be had.
+    if ((event.mask & IN_Q_OVERFLOW) != 0) return;
     for (TChangeWatch* const watch : watchers_) {
-      // Events were lost: nothing can be said of any file any more.
-      if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        watch->changed_ = true;
-      } else if (event.wd == watch->file_watch_) {
+      if (event.wd == watch->file_watch_) {
         watch->changed_ = true;
         if ((event.mask & kGone) != 0) watch->file_gone_ = true;
       } else if (event.wd == watch->directory_watch_) {
@@ -119,6 +120,10 @@ class TWatchRegistry {
 TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name) : name_(std::move(name)) {
   if (::fstat(fd, &file_) != 0 || ::fstat(directory_fd, &directory_) != 0) return;
   TWatchRegistry& registry = TWatchRegistry::Instance();
+  // Events still queued happened before this watch began, and are not its: a file made under
+  // its name by then is the file it watches. The directory's watch is shared with the watches
+  // of other files in it.
+  registry.Drain();
   registry.Enter(this);
   file_watch_ = registry.Add(fd, kFileEvents);
   directory_watch_ = registry.Add(directory_fd, kNameEvents | IN_DELETE_SELF | IN_ONLYDIR);

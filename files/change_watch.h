@@ -14,7 +14,8 @@ namespace splitta::files {
 // Writes through a shared memory mapping are not seen; the file's size, times and inode, which
 // the caller keeps comparing, are the second line. One inotify instance serves every watch of
 // the program. Where the system cannot watch (no inotify, its limits reached, no /proc), the
-// watch is inactive and sees nothing.
+// watch is inactive and sees nothing. Events lost when the queue overflowed are no change:
+// the file's state is then the only line.
 class TChangeWatch {
  public:
   // Watches the regular file open on `fd` and the name `name` in the directory open on

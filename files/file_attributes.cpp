@@ -15,7 +15,6 @@
 namespace splitta::files {
 namespace {
 
-constexpr mode_t kSpecialBits = S_ISUID | S_ISGID | S_ISVTX;
 constexpr mode_t kModeBits = 07777;
 constexpr mode_t kStrippedBits = S_ISUID | S_ISGID;
 constexpr const char* kCapabilities = "security.capability";
@@ -65,9 +64,20 @@ bool CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode) {
   // libacl copies the permission bits with the list, and the list alone where the file system
   // has none; the paths only name the files in messages, and no messages are asked for.
   if (::perm_copy_fd("", from_fd, "", to_fd, nullptr) != 0) return false;
-  // An access control list holds no set-user-ID, set-group-ID or sticky bit. Under a list, the
-  // group bits of the mode are its mask, so setting the old mode again changes nothing else.
-  if ((old_mode & kSpecialBits) != 0 && ::fchmod(to_fd, old_mode & kModeBits) != 0) return false;
+  // An access control list holds no set-user-ID, set-group-ID or sticky bit, and some FUSE
+  // daemons (fuse2fs) store the list without applying it to the mode: the bits are set as such
+  // wherever they differ, and must then hold. Under a list, the group bits of the mode are its
+  // mask, so setting the old mode again changes nothing else.
+  const mode_t wanted = old_mode & kModeBits;
+  struct stat now {};
+  if (::fstat(to_fd, &now) != 0) return false;
+  if ((now.st_mode & kModeBits) != wanted) {
+    if (::fchmod(to_fd, wanted) != 0 || ::fstat(to_fd, &now) != 0) return false;
+    if ((now.st_mode & kModeBits) != wanted) {
+      errno = EPERM;
+      return false;
+    }
+  }
   // Without a check of its own, libattr leaves out what the list already carried and what
   // /etc/xattr.conf says not to copy.
   return ::attr_copy_fd("", from_fd, "", to_fd, nullptr, nullptr) == 0;

@@ -18,7 +18,8 @@ bool TakeOwnerAndGroup(int to_fd, const struct stat& old);
 
 // Copies the permission bits (set-user-ID, set-group-ID and sticky included), the access
 // control list and the extended attributes of the file on `from_fd`, whose mode is `old_mode`,
-// to the file on `to_fd`. Call it after the last write: writing clears set-user-ID bits.
+// to the file on `to_fd`, and checks that the permission bits hold there. Call it after the
+// last write: writing clears set-user-ID bits.
 bool CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode);
 
 // What the kernel takes from a file when it is written to or cut: the set-user-ID and

@@ -25,6 +25,8 @@ std::string Describe(TFileProblem problem, int system_error) {
       return "the overwrite failed part-way";
     case TFileProblem::kDirectoryNotFlushed:
       return "its directory could not be flushed to disk";
+    case TFileProblem::kNotARegularFile:
+      return "not a regular file";
   }
   return std::strerror(system_error);
 }

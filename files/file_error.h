@@ -22,6 +22,7 @@ enum class TFileProblem {
   kNoRoomForCopyOnWrite,     // a copy-on-write file system lacks room for a whole new copy
   kDamagedPartWay,           // an in-place overwrite failed after it had begun
   kDirectoryNotFlushed,      // the new content is in place, but its name may not last a crash
+  kNotARegularFile,          // looks like one, but each write to it is a command (proc, sysfs)
 };
 
 // The failure of a file step of this library: the step, the problem and the errno behind it

@@ -2,8 +2,6 @@
 #include "files/in_place_rewrite.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -16,17 +14,15 @@
 #include "files/change_watch.h"
 #include "files/file_attributes.h"
 #include "files/file_error.h"
+#include "files/file_lock.h"
 #include "files/file_state.h"
+#include "files/file_system.h"
 #include "files/system_calls.h"
 #include "files/termination_signals.h"
 
 namespace splitta::files {
 namespace {
 
-// File systems that write every changed block to a new place, so that overwriting a file needs
-// free room even where its blocks are allocated already.
-constexpr unsigned long kZfsMagic = 0x2FC12FC1;
-constexpr unsigned long kBcachefsMagic = 0xCA451A4E;
 // What a copy-on-write file system needs free beyond the new content itself: room for the
 // metadata of the new blocks, which it does not tell in advance.
 constexpr std::uint64_t kCopyOnWriteMargin = std::uint64_t{16} * 1024 * 1024;
@@ -55,13 +51,6 @@ bool KeepsBlocks(int fd) {
   return ::fstatfs(fd, &room) != 0 || room.f_blocks != 0;
 }
 
-bool CopiesOnWrite(int fd) {
-  struct statfs kind {};
-  if (::fstatfs(fd, &kind) != 0) return false;
-  const auto magic = static_cast<unsigned long>(kind.f_type);
-  return magic == BTRFS_SUPER_MAGIC || magic == kZfsMagic || magic == kBcachefsMagic;
-}
-
 // Whether some of the file's length has no blocks yet (a sparse file), which an overwrite
 // would have to allocate.
 bool HasHoles(const struct stat& file) {
@@ -81,7 +70,7 @@ std::uint64_t HoldRoom(int fd, const struct stat& old, const TNewContent& conten
   const auto old_length = static_cast<std::uint64_t>(old.st_size);
   const std::uint64_t size = content.size;
   if (size == 0) return old_length;
-  if (CopiesOnWrite(fd) && !HasRoomFor(fd, size + size / 16 + kCopyOnWriteMargin)) {
+  if (FileSystemOf(fd).copies_on_write && !HasRoomFor(fd, size + size / 16 + kCopyOnWriteMargin)) {
     ThrowProblem(TFileStep::kWrite, TFileProblem::kNoRoomForCopyOnWrite, ENOSPC);
   }
   if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0) return std::max(old_length, size);
@@ -124,10 +113,7 @@ void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
                     const TNewContent& content) {
   // Cooperating programs (flock(1), other runs of this one) keep out while the file is
   // rewritten; one that holds the lock already keeps the file.
-  if (LockRepeating(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) ThrowProblem(TFileStep::kOpen, TFileProblem::kLockedByAnotherProgram);
-    ThrowSystemError(TFileStep::kOpen, errno);
-  }
+  LeaveIfLocked(fd);
   // From the first change to the file until it is whole again, a signal that would end the
   // program waits.
   const THeldBackTermination held_back;

@@ -11,26 +11,37 @@
 //    once)            in the directory)    the old one)           spool or in memory)
 //        |                 |                      |                     |
 //        v                 v                      v                     v
-//     sealed:          sealed: linked in     sealed: permissions,   sealed: the old file
-//     closed           under the name,       ACL, attributes and    overwritten once its
-//                      never over a name     kept time carried      room is held, then
-//                      made meanwhile        over, flushed          flushed
+//     sealed:          sealed: linked in     sealed: permissions    sealed: the old file
+//     closed           under the name,       (checked), ACL,        overwritten once its
+//                      never over a name     attributes and kept    room is held, then
+//                      made meanwhile        time carried over;     flushed
+//                                            the old file closed
 //                                                 |
 //                                                 v
-//                                            published: renamed over the old file if the
-//                                            watch saw nothing and the name still leads to
-//                                            the file as it was; the directory flushed
+//                                            published: flushed (by the batch's syncfs, or
+//                                            alone: outside a batch, and on FUSE and network
+//                                            file systems), given a temporary name if it has
+//                                            none; then, with nothing else between, renamed
+//                                            over the old file if the watch saw nothing and
+//                                            the name still leads to the file as it was; the
+//                                            directory flushed
+//
+// A file of a pseudo file system (proc, sysfs, cgroup ...) is none of these: each write to it is
+// a command, and it is refused before anything is written (kNotARegularFile).
 //
 // The edges to "rewrite in place", each with its one reason (TRewriteReason); every other
 // regular file that exists is replaced:
-//   kMountPoint             the file is mounted over another: no rename can replace it
+//   kMountPoint             the file is mounted over another: no rename can replace it (told
+//                           by mount id, not device: an overlay's files report their layer's)
 //   kDirectoryKeepsNames    the directory is append-only or immutable
 //   kStickyDirectory        the directory is sticky and neither it nor the file is ours
 //   kCannotCreateNames      no new file can be made in the directory (EACCES, EPERM, EROFS)
 //   kCannotGiveAway         the new file cannot take the old one's owner and group
 //   kCannotCarryAttributes  nor its permissions, access control list or attributes
-// A rewrite in place takes the file's lock without waiting; a file locked by another program
-// is left alone (kLockedByAnotherProgram).
+// Before the edges are taken, an existing regular file's locks are tested without waiting: a
+// file that another program holds locked (flock, or a POSIX record lock) is left alone
+// (kLockedByAnotherProgram). The flock lock is this program's from then on, until the old file
+// is closed: through the whole rewrite in place; for a replacement, until it is sealed.
 //
 // Running out of room, inodes or descriptors is no reason to rewrite in place: when making or
 // writing the new file fails so, the sealed replacements waiting in the batch are published,
@@ -45,7 +56,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -56,8 +66,10 @@
 #include "files/block_io.h"
 #include "files/file_attributes.h"
 #include "files/file_error.h"
+#include "files/file_lock.h"
 #include "files/file_path.h"
 #include "files/file_state.h"
+#include "files/file_system.h"
 #include "files/replacement_batch.h"
 
 namespace splitta::files {
@@ -88,13 +100,24 @@ bool KeepsItsNames(int directory_fd) {
 }
 
 // Whether the file open on `fd` is the root of a mount (a file bind-mounted over another),
-// which no rename can replace; also a file on another file system than its directory.
-bool IsMountPoint(int fd, const struct stat& file, const struct stat& directory) {
-  if (file.st_dev != directory.st_dev) return true;
+// which no rename can replace. Told by mount ids where the system has them: the files of an
+// overlay whose layers are on two file systems report their layer's device, not the overlay's,
+// though the overlay holds them. Elsewhere, a file on another device than its directory counts.
+bool IsMountPoint(int fd, int directory_fd, const struct stat& file, const struct stat& directory) {
   struct statx status {};
-  return ::statx(fd, "", AT_EMPTY_PATH, 0, &status) == 0 &&
-         (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  struct statx directory_status {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0)
+    return file.st_dev != directory.st_dev;
+  if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+      (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return true;
+  }
+  if ((status.stx_mask & STATX_MNT_ID) != 0 &&
+      ::statx(directory_fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &directory_status) == 0 &&
+      (directory_status.stx_mask & STATX_MNT_ID) != 0) {
+    return status.stx_mnt_id != directory_status.stx_mnt_id;
+  }
+  return file.st_dev != directory.st_dev;
 }
 
 // Whether a sticky directory would refuse to let this process rename over the file: only the
@@ -136,6 +159,11 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     method_ = TMethod::kDirect;
     return;
   }
+  if (target_) {
+    const TFileSystem file_system = FileSystemOf(target_.Get());
+    if (file_system.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
+    flushed_alone_ = file_system.remote;
+  }
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
   // file the plain open would create.
@@ -172,8 +200,13 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     ThrowSystemError(TFileStep::kOpen, errno);
   }
   if (!SameFile(named, old_)) ThrowProblem(TFileStep::kOpen, TFileProblem::kChangedMeanwhile);
+  // Another program that holds a lock on the file is working on it, whichever way it would be
+  // put in place.
+  LeaveIfLocked(target_.Get());
 
-  if (IsMountPoint(target_.Get(), old_, directory)) return Rewrite(TRewriteReason::kMountPoint);
+  if (IsMountPoint(target_.Get(), directory_.Get(), old_, directory)) {
+    return Rewrite(TRewriteReason::kMountPoint);
+  }
   if (KeepsItsNames(directory_.Get())) return Rewrite(TRewriteReason::kDirectoryKeepsNames);
   if (StickyAgainstUs(old_, directory)) return Rewrite(TRewriteReason::kStickyDirectory);
   try {
@@ -195,15 +228,6 @@ void TOutputFile::Rewrite(TRewriteReason reason) {
   staging_.reset();
   method_ = TMethod::kRewriteInPlace;
   rewrite_reason_ = reason;
-  // Another program that holds the file's lock is working on it: the file is left to it rather
-  // than waited for. Held from now on, another run of this program cannot read the file half
-  // rewritten.
-  if (LockRepeating(target_.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      ThrowProblem(TFileStep::kOpen, TFileProblem::kLockedByAnotherProgram);
-    }
-    ThrowSystemError(TFileStep::kOpen, errno);
-  }
 }
 
 void TOutputFile::MakeRoom() const {
@@ -324,6 +348,11 @@ void TOutputFile::Publish(bool flush_directory) {
   // the old text nor the new.
   if (!flushed_ && FsyncRepeating(staging_->Fd()) != 0) flush_error_ = errno;
   if (flush_error_ != 0) ThrowSystemError(TFileStep::kWrite, flush_error_);
+  // Everything the rename needs is made ready first, so that nothing but the rename follows
+  // the last check.
+  if (const int error = staging_->NameTemporarily(); error != 0) {
+    ThrowSystemError(TFileStep::kWrite, error);
+  }
   // A save from an editor, or an append, since the file was read would be lost by the rename.
   if (SawChange()) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
   if (const int error = staging_->Publish(name_); error != 0) {

@@ -116,6 +116,7 @@ class TOutputFile {
   std::uint64_t size_ = 0;
   std::optional<timespec> kept_time_;
   bool awaiting_publication_ = false;  // a sealed replacement
+  bool flushed_alone_ = false;         // never by a batch: its syncfs may not reach the file
   bool flushed_ = false;               // by a batch, with this result
   int flush_error_ = 0;
 };

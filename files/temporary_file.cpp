@@ -74,7 +74,7 @@ int TTemporaryFile::LinkUnnamed(const std::string& name) const {
   return errno;
 }
 
-int TTemporaryFile::Publish(const std::string& name) {
+int TTemporaryFile::NameTemporarily() {
   // A nameless file cannot take the place of an existing name in one step: it is linked under a
   // temporary name first, which the rename then moves over the target.
   for (int attempt = 0; name_.empty(); ++attempt) {
@@ -90,6 +90,11 @@ int TTemporaryFile::Publish(const std::string& name) {
       if (error != EEXIST) return error;
     }
   }
+  return 0;
+}
+
+int TTemporaryFile::Publish(const std::string& name) {
+  if (const int error = NameTemporarily(); error != 0) return error;
   if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) return errno;
   name_.clear();
   removal_.reset();

@@ -31,6 +31,10 @@ class TTemporaryFile {
   // Whether the file has a name at the moment.
   bool Named() const noexcept { return !name_.empty(); }
 
+  // Gives a nameless file a hidden temporary name, which a nameless file needs before it can
+  // replace another in one step, so that Publish() then does nothing but rename. Returns 0, or
+  // the errno of the failure.
+  int NameTemporarily();
   // Gives the file the name `name` in its directory, in one step that replaces whatever had
   // that name. Returns 0, or the errno of the failure; the file then stays unpublished.
   int Publish(const std::string& name);

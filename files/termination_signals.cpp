@@ -52,9 +52,16 @@ extern "C" void RemoveListedEntries(int signal_number) {
   errno = saved_errno;
 }
 
+// Once per process, before its first temporary name, rather than for every name: dozens of
+// system calls per file otherwise, made just before its rename. A child made by fork inherits
+// the handlers, but is a run of its own that may have reset them, and looks again.
 void InstallRemovalHandlers() {
   static std::mutex installing;
+  static pid_t installed_in = 0;
   const std::lock_guard lock(installing);
+  const pid_t process = ::getpid();
+  if (installed_in == process) return;
+  installed_in = process;
   ForEachTerminationSignal([](int signal_number) {
     struct sigaction current {};
     if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
@@ -79,7 +86,6 @@ extern "C" void HoldBack(int signal_number) {
 }  // namespace
 
 TRemovalOnSignal::TRemovalOnSignal(int directory_fd, const std::string& name) {
-  // Looked at for every entry, since a disposition may have changed since the last one.
   InstallRemovalHandlers();
   if (name.size() >= kNameSize) return;
   for (int index = 0; index < kSlots; ++index) {

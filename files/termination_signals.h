@@ -16,9 +16,9 @@ namespace splitta::files {
 
 // Keeps a directory entry listed for removal should one of those signals end the program while
 // the object lives, so that an interrupted replacement leaves no half-written file behind under
-// a temporary name. The handlers are installed for every entry, and only for signals whose
-// disposition is the default then: an ignored signal stays ignored. After removing the listed
-// entries, the handler ends the program by the same signal.
+// a temporary name. The handlers are installed with the first entry of a process, and only for
+// signals whose disposition is the default then: an ignored signal stays ignored. After removing
+// the listed entries, the handler ends the program by the same signal.
 class TRemovalOnSignal {
  public:
   // `directory_fd` must stay open while the object lives.

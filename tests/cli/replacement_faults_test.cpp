@@ -27,6 +27,7 @@
 #include "tests/support/byte_diff.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_security.h"
+#include "tests/support/loop_mount.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -45,6 +46,9 @@ using Names = std::vector<std::string>;
 constexpr std::size_t kSmallDisk = 1024 * 1024;
 constexpr rlim_t kFileSizeLimit = 1000 * 1024;  // "ulimit -f 1000"
 constexpr TLineEndStyle kStyle = TLineEndStyle::lesWindows;
+// Far longer than any case takes, even sanitized on a busy machine.
+constexpr unsigned kDeadlineSeconds = 120;
+constexpr std::chrono::seconds kDeadline(kDeadlineSeconds);
 
 std::string Repeated(const std::string& text, std::size_t size) {
   std::string bytes;
@@ -83,6 +87,7 @@ void MakeDirectory(const std::string& path, mode_t mode) {
 struct TScene {
   TScratchDir dir;
   std::optional<testing::TTmpfsMount> disk;
+  std::optional<testing::TFuse2fsMount> fuse;
   files::TFileDescriptor lock_holder;  // another program's open file that holds a lock
 
   std::string operator/(const std::string& name) const { return dir / name; }
@@ -91,6 +96,11 @@ struct TScene {
   std::string MountSmallDisk(bool ramfs = false) {
     disk.emplace(dir / "disk", kSmallDisk, ramfs);
     return disk->Mounted() ? "" : disk->Why();
+  }
+  // Mounts an ext4 image through FUSE (fuse2fs) on "fuse"; returns why not, or "".
+  std::string MountFuse2fs() {
+    fuse.emplace(dir / "fuse", 8 * kSmallDisk);
+    return fuse->Mounted() ? "" : fuse->Why();
   }
 };
 
@@ -142,12 +152,25 @@ void SaveAsEditorsDo(const std::string& path, const std::string& bytes) {
   }
 }
 
-// Another program holds a shared lock on the file, as `flock -s FILE sleep 60` does.
-void HoldLock(TScene& scene, const std::string& path) {
+// The locks another program may hold on the file: as `flock -s FILE sleep 60` and
+// `flock -x FILE sleep 60` do, and a POSIX record lock (fcntl, lockf) on its first byte.
+enum class TLock { kShared, kExclusive, kPosix };
+
+// Another program holds a lock on the file. The record lock is one of an open file (F_OFD_SETLK)
+// that the children that convert do not share: a lockf lock of the test runner would go as soon
+// as it closes any other descriptor of the file, as it does when it reads the file.
+void HoldLock(TScene& scene, const std::string& path, TLock kind = TLock::kShared) {
   scene.lock_holder = files::TFileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!scene.lock_holder || ::flock(scene.lock_holder.Get(), LOCK_SH) != 0) {
-    throw std::runtime_error("cannot lock " + path);
-  }
+  struct flock record {};
+  record.l_type = F_RDLCK;
+  record.l_whence = SEEK_SET;
+  record.l_len = 1;
+  const bool locked =
+      scene.lock_holder &&
+      (kind == TLock::kPosix
+           ? ::fcntl(scene.lock_holder.Get(), F_OFD_SETLK, &record) == 0
+           : ::flock(scene.lock_holder.Get(), kind == TLock::kShared ? LOCK_SH : LOCK_EX) == 0);
+  if (!locked) throw std::runtime_error("cannot lock " + path);
 }
 
 const std::string kChangedMeanwhile = "the file changed while it was being converted";
@@ -354,6 +377,56 @@ const FaultCase kCases[] = {
      },
      "in.txt", "locked/out.txt", true, false, "Access denied",
      "locked/out.txt: locked by another program"},
+    // fuse2fs stores an access control list without applying it to the mode: the permission
+    // bits must be set as such, and are checked.
+    {"Fuse2fsFileKeepsItsPermissions",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFuse2fs(); !why.empty()) return why;
+       WriteFileBytes(scene / "fuse/doc", kText);
+       ::chmod((scene / "fuse/doc").c_str(), 0644);
+       return std::string();
+     },
+     "", "fuse/doc", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(StatOf(scene / "fuse/doc").st_mode & 07777, 0644u);
+     }},
+    {"Fuse2fsOutputKeepsItsPermissions",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFuse2fs(); !why.empty()) return why;
+       WriteFileBytes(scene / "in.txt", kText);
+       WriteFileBytes(scene / "fuse/out.txt", kPrecious);
+       ::chmod((scene / "fuse/out.txt").c_str(), 0640);
+       return std::string();
+     },
+     "in.txt", "fuse/out.txt", false, false, "", "",
+     [](const TScene& scene, const struct stat&) {
+       EXPECT_EQ(StatOf(scene / "fuse/out.txt").st_mode & 07777, 0640u);
+     }},
+    {"PosixLockedFileRewrittenInPlace",
+     [](TScene& scene) {
+       MakeDirectory(scene / "locked", 0755);
+       WriteFileBytes(scene / "locked/doc", kText);
+       Chown(scene / "locked/doc", kNobodyId);
+       HoldLock(scene, scene / "locked/doc", TLock::kPosix);
+       return std::string();
+     },
+     "", "locked/doc", true, false, "Access denied", "locked/doc: locked by another program"},
+    // A file that is replaced rather than rewritten is left alone too.
+    {"ExclusivelyLockedFileIsNotReplaced",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "in.txt", kText);
+       WriteFileBytes(scene / "out.txt", kPrecious);
+       HoldLock(scene, scene / "out.txt", TLock::kExclusive);
+       return std::string();
+     },
+     "in.txt", "out.txt", false, false, "Access denied", "out.txt: locked by another program"},
+    {"PosixLockedFileIsNotReplaced",
+     [](TScene& scene) {
+       WriteFileBytes(scene / "doc", kText);
+       HoldLock(scene, scene / "doc", TLock::kPosix);
+       return std::string();
+     },
+     "", "doc", false, false, "Access denied", "doc: locked by another program"},
 };
 
 enum class TFrontEnd { kWindowEngine, kCommandLine };
@@ -377,6 +450,8 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
     setup.drop_to_nobody = Case().as_nobody;
     if (Case().file_size_limit) setup.limits.emplace_back(RLIMIT_FSIZE, kFileSizeLimit);
     setup.ignore_file_size_signal = true;
+    // A lock waited for instead of tested would hang the run.
+    setup.before = [] { ::alarm(kDeadlineSeconds); };
     const std::string input = Case().input.empty() ? Case().target : Case().input;
     const auto outcome = testing::RunInChild(
         [&] {
@@ -406,7 +481,8 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
       setup.after_input_prefix = [&] { Case().meanwhile(scene_); };
       arguments = {"-s", "crlf", "-o", Case().target};
     }
-    const testing::TCliRun run = testing::RunCli(arguments, setup);
+    const testing::TCliRun run = testing::TCliProcess(arguments, setup).Wait(kDeadline);
+    EXPECT_FALSE(run.timed_out) << "a lock was waited for";
     EXPECT_EQ(run.output, "");
     return {run.status == 0 && run.error.empty(), run.error};
   }
@@ -415,7 +491,9 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
 };
 
 TEST_P(ReplacementFaultTest, LosesNothing) {
-  if ((Case().as_nobody || Case().target.starts_with("disk/")) && ::geteuid() != 0) {
+  if ((Case().as_nobody || Case().target.starts_with("disk/") ||
+       Case().target.starts_with("fuse/")) &&
+      ::geteuid() != 0) {
     GTEST_SKIP() << "needs a root test runner";
   }
   if (Case().command_line_only && FrontEnd() == TFrontEnd::kWindowEngine) {

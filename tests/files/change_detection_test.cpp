@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What another program does to the output while its new content is prepared survives: an
 // append or an editor's save is seen by the file's inode, size and times where no watch can be
-// had, and a file made under a new output's name is not replaced.
+// had or its events were lost, and a file made under a new output's name is not replaced.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,6 +106,60 @@ INSTANTIATE_TEST_SUITE_P(Changes, UnwatchedChangeTest,
                                            TChangeCase{"EditorsSave", SaveOver,
                                                        "saved by an editor\n"}),
                          splitta::testing::CaseName<TChangeCase>);
+
+// How many events a watch's queue holds.
+long QueuedEventLimit() {
+  return std::stol(ReadFileBytes("/proc/sys/fs/inotify/max_queued_events"));
+}
+
+// Names made and removed beside the output by other programs, more than the watch's queue
+// holds: the events that told of the file itself might be among those lost.
+void OverflowTheWatch(const std::string& directory, long queued_event_limit) {
+  const std::string name = directory + "/unrelated";
+  // Each round queues two events, a creation and a removal.
+  for (long round = 0; round <= queued_event_limit / 2; ++round) {
+    TFileDescriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ::unlink(name.c_str());
+  }
+}
+
+struct TOverflowCase {
+  const char* name;
+  bool append_afterwards;  // another program appends to the file after the events were lost
+  std::string outcome;
+  std::string left;
+};
+
+void PrintTo(const TOverflowCase& overflow, std::ostream* out) { *out << overflow.name; }
+
+// The watch's queue overflowed: it can no longer tell whether the file changed, and the file is
+// judged as where no watch can be had, by its inode, size and times; a lost event is no change.
+class OverflowedWatchTest : public ::testing::TestWithParam<TOverflowCase> {};
+
+TEST_P(OverflowedWatchTest, FallsBackToTheFilesState) {
+  const long queued_event_limit = QueuedEventLimit();
+  if (queued_event_limit > 1'000'000) GTEST_SKIP() << "inotify's queue is too long to fill";
+  const TScratchDir dir;
+  const std::string path = dir / "out.txt";
+  WriteFileBytes(path, kOld);
+  EXPECT_EQ(OutcomeOf([&] {
+              TOutputFile output(path);
+              ASSERT_EQ(output.Method(), TOutputFile::TMethod::kReplacement);
+              output.Append(kNew);
+              OverflowTheWatch(dir.Path(), queued_event_limit);
+              if (GetParam().append_afterwards) Append(path);
+              output.Commit();
+            }),
+            GetParam().outcome);
+  EXPECT_EQ(ReadFileBytes(path), GetParam().left);
+  EXPECT_EQ(ListDirectory(dir.Path()), Names{"out.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Overflows, OverflowedWatchTest,
+                         ::testing::Values(TOverflowCase{"Untouched", false, "done", kNew},
+                                           TOverflowCase{"AppendedAfterwards", true,
+                                                         "changed meanwhile", kOld + "more\n"}),
+                         splitta::testing::CaseName<TOverflowCase>);
 
 // Whether the temporary file is nameless or has a hidden name until it is published.
 class NewFileMadeMeanwhileTest : public ::testing::TestWithParam<bool> {

@@ -29,6 +29,8 @@ inline std::string OutcomeOf(const std::function<void()>& step) {
         return "read-back differs";
       case TFileProblem::kNoRoomForCopyOnWrite:
         return "no room for copy-on-write";
+      case TFileProblem::kNotARegularFile:
+        return "not a regular file";
       case TFileProblem::kDamagedPartWay:
         return std::string("damaged part-way: ") + std::strerror(error.SystemError());
       case TFileProblem::kDirectoryNotFlushed:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "files/system_calls.h"
 #include "tests/files/file_outcome.h"
 #include "tests/files/replayed_content.h"
+#include "tests/support/loop_mount.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
 
@@ -81,6 +83,51 @@ TEST_F(FlushTest, BatchReportsTheDirectoryForEachFile) {
             (std::vector<std::string>{path_ + ": " + NotFlushed(), other + ": " + NotFlushed()}));
   EXPECT_EQ(ReadFileBytes(path_), kNew);
   EXPECT_EQ(ReadFileBytes(other), kNew);
+}
+
+// A batch flushes the new contents of its files with one syncfs of their file system, not one
+// flush each, and then their directory once.
+TEST_F(FlushTest, BatchFlushesItsFileSystemOnce) {
+  TReplacementBatch batch([](const std::string& label, const TFileError& error) {
+    ADD_FAILURE() << label << ": " << error.what();
+  });
+  std::vector<std::string> paths;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    paths.push_back(dir_ / name);
+    WriteFileBytes(paths.back(), kOld);
+    auto output = std::make_unique<TOutputFile>(paths.back(), TOutputOptions{.batch = &batch});
+    output->Append(kNew);
+    output->Seal();
+    batch.Add(paths.back(), std::move(output));
+  }
+  faults_.RecordCalls();
+  EXPECT_TRUE(batch.Publish());
+  const std::vector<std::string> calls = TInjectedFaults::RecordedCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "syncfs"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "fsync"), 1) << "the directory's flush only";
+  for (const std::string& path : paths) EXPECT_EQ(ReadFileBytes(path), kNew);
+}
+
+// A batch flushes a file system with one syncfs, which never reaches a FUSE daemon: there each
+// file is flushed by itself before its rename, and a failed flush keeps the old file.
+TEST_F(FlushTest, BatchOnAFuseMountFlushesEachFile) {
+  const testing::TFuse2fsMount fuse(dir_ / "fuse", 8 * 1024 * 1024);
+  if (!fuse.Mounted()) GTEST_SKIP() << fuse.Why();
+  const std::string path = dir_ / "fuse/out.txt";
+  WriteFileBytes(path, kOld);
+  std::vector<std::string> reports;
+  TReplacementBatch batch([&](const std::string& label, const TFileError& error) {
+    reports.push_back(label + ": " + OutcomeOf([&] { throw error; }));
+  });
+  auto output = std::make_unique<TOutputFile>(path, TOutputOptions{.batch = &batch});
+  output->Append(kNew);
+  output->Seal();
+  faults_.FailFsync(EIO);
+  batch.Add(path, std::move(output));
+  batch.Publish();
+  EXPECT_EQ(reports, std::vector<std::string>{path + ": system error: Input/output error"});
+  EXPECT_EQ(ReadFileBytes(path), kOld);
+  EXPECT_EQ(ListDirectory(dir_ / "fuse"), (Names{"lost+found", "out.txt"}));
 }
 
 // The rewrite's own flush: the new bytes are written, but until they are on disk a crash can

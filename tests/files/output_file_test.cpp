@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -129,6 +130,33 @@ TEST_P(TemporaryKindTest, SignalDuringTheWriteLeavesNoName) {
   }
 }
 
+// Between the last look at the file and the rename over it, nothing happens that could widen
+// the window in which another program's change is lost: the temporary name is given before
+// that look, and the handlers that remove it on a signal are installed once for the run, not
+// for each file.
+TEST_P(TemporaryKindTest, NothingButTheRenameFollowsTheLastCheck) {
+  const std::string second = dir_ / "second.txt";
+  WriteFileBytes(second, kOld);
+  const auto replace = [&](const std::string& path) {
+    TInjectedFaults faults;
+    if (GetParam() == TTemporaryKind::kNamed) faults.RefuseUnnamedFiles();
+    faults.RecordCalls();
+    TOutputFile output(path);
+    output.Append("new\n");
+    output.Commit();
+    return TInjectedFaults::RecordedCalls();
+  };
+  replace(path_);
+  const Names calls = replace(second);
+  const auto rename = std::find(calls.begin(), calls.end(), "renameat");
+  ASSERT_NE(rename, calls.end());
+  ASSERT_NE(rename, calls.begin());
+  EXPECT_EQ(*(rename - 1), "fstatat") << ::testing::PrintToString(calls);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "sigaction"), 0)
+      << "the signal handlers were installed again for the second file";
+  EXPECT_EQ(ReadFileBytes(second), "new\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryKindTest,
                          ::testing::Values(TTemporaryKind::kUnnamed, TTemporaryKind::kNamed),
                          KindName);
@@ -195,6 +223,57 @@ TEST_F(OutputFileTest, MountPointIsRewrittenInPlace) {
   ::umount2(path_.c_str(), MNT_DETACH);
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"out.txt", "source.txt"}));
 }
+
+// An overlay whose layers are on two file systems, as live systems mount their root: the
+// read-only layer is the scratch directory's file system, the upper one a tmpfs. Its files
+// report another device than its directories, though none of them is a mount point.
+class OverlayFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+    for (const char* name : {"lower", "upper", "merged"}) ::mkdir((dir_ / name).c_str(), 0755);
+    if (::mount("tmpfs", (dir_ / "upper").c_str(), "tmpfs", 0, "size=1m") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    upper_mounted_ = true;
+    ::mkdir((dir_ / "upper/data").c_str(), 0755);
+    ::mkdir((dir_ / "upper/work").c_str(), 0755);
+    const std::string layers = "lowerdir=" + dir_ / "lower" + ",upperdir=" + dir_ / "upper/data" +
+                               ",workdir=" + dir_ / "upper/work";
+    WriteFileBytes(dir_ / "lower/doc", kOld);
+    if (::mount("overlay", merged_.c_str(), "overlay", 0, layers.c_str()) != 0) {
+      GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(errno);
+    }
+    merged_mounted_ = true;
+  }
+
+  void TearDown() override {
+    if (merged_mounted_) ::umount2(merged_.c_str(), MNT_DETACH);
+    if (upper_mounted_) ::umount2((dir_ / "upper").c_str(), MNT_DETACH);
+  }
+
+  TScratchDir dir_;
+  const std::string merged_ = dir_ / "merged";
+  bool upper_mounted_ = false;
+  bool merged_mounted_ = false;
+};
+
+// Replaced by a rename, whether the file is still the read-only layer's or already the upper
+// one's, never rewritten in place as if it were mounted over another.
+TEST_P(OverlayFileTest, FileIsReplacedNotRewritten) {
+  const std::string path = merged_ + "/doc";
+  if (GetParam()) WriteFileBytes(path, kOld);  // copied up to the upper layer
+  TOutputFile output(path);
+  EXPECT_EQ(output.Method(), TOutputFile::TMethod::kReplacement);
+  EXPECT_EQ(output.RewriteReason(), TOutputFile::TRewriteReason::kNone);
+  output.CommitWhole({"new", "\n"});
+  EXPECT_EQ(ReadFileBytes(path), "new\n");
+  EXPECT_EQ(ReadFileBytes(dir_ / "lower/doc"), kOld);
+  EXPECT_EQ(ListDirectory(merged_), Names{"doc"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, OverlayFileTest, ::testing::Bool(),
+                         [](const auto& upper) { return upper.param ? "CopiedUp" : "LowerLayer"; });
 
 // The old content is gone from the first byte of an in-place rewrite on: a signal that would
 // end the program then waits until the new content is whole.

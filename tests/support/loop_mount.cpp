@@ -37,29 +37,30 @@ bool RunQuietly(std::vector<std::string> arguments) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Makes `directory` and the image file `image` of `size_bytes` with the file system that
+// `make_file_system` (a command, the image appended) makes; returns why not, or "".
+std::string MakeImage(const std::string& directory, const std::string& image,
+                      std::size_t size_bytes, std::vector<std::string> make_file_system) {
+  if (::geteuid() != 0) return "mounting an image needs root";
+  if (::mkdir(directory.c_str(), 0755) != 0) {
+    return "cannot create " + directory + ": " + std::strerror(errno);
+  }
+  const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool sized = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size_bytes)) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!sized) return "cannot make the image " + image + ": " + std::strerror(errno);
+  make_file_system.push_back(image);
+  if (!RunQuietly(make_file_system)) return make_file_system.front() + " cannot make the image";
+  return std::string();
+}
+
 }  // namespace
 
 TExt2LoopMount::TExt2LoopMount(const std::string& directory, std::size_t size_bytes)
     : directory_(directory), image_(directory + ".img") {
-  if (::geteuid() != 0) {
-    why_ = "mounting a loop device needs root";
-    return;
-  }
-  if (::mkdir(directory.c_str(), 0755) != 0) {
-    why_ = "cannot create " + directory + ": " + std::strerror(errno);
-    return;
-  }
-  const int image = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const bool sized = image >= 0 && ::ftruncate(image, static_cast<off_t>(size_bytes)) == 0;
-  if (image >= 0) ::close(image);
-  if (!sized) {
-    why_ = "cannot make the image " + image_ + ": " + std::strerror(errno);
-    return;
-  }
-  if (!RunQuietly({"mke2fs", "-q", "-F", "-t", "ext2", "-I", "128", image_})) {
-    why_ = "mke2fs cannot make an ext2 image with 128-byte inodes";
-    return;
-  }
+  why_ =
+      MakeImage(directory, image_, size_bytes, {"mke2fs", "-q", "-F", "-t", "ext2", "-I", "128"});
+  if (!why_.empty()) return;
   if (!RunQuietly({"mount", "-o", "loop", image_, directory})) {
     why_ = "cannot mount the image through a loop device";
     return;
@@ -70,6 +71,24 @@ TExt2LoopMount::TExt2LoopMount(const std::string& directory, std::size_t size_by
 TExt2LoopMount::~TExt2LoopMount() {
   // Detached, so that a file a test still holds open does not keep the mount; the loop device
   // goes with its last user.
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  ::unlink(image_.c_str());
+}
+
+TFuse2fsMount::TFuse2fsMount(const std::string& directory, std::size_t size_bytes)
+    : directory_(directory), image_(directory + ".img") {
+  why_ = MakeImage(directory, image_, size_bytes, {"mke2fs", "-q", "-F", "-t", "ext4"});
+  if (!why_.empty()) return;
+  // fuse2fs goes to the background once the file system is mounted.
+  if (!RunQuietly({"fuse2fs", image_, directory})) {
+    why_ = "cannot mount the image with fuse2fs (is it installed, and /dev/fuse there?)";
+    return;
+  }
+  mounted_ = true;
+}
+
+TFuse2fsMount::~TFuse2fsMount() {
+  // The daemon ends once the file system is no longer mounted.
   if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
   ::unlink(image_.c_str());
 }

@@ -29,4 +29,26 @@ class TExt2LoopMount {
   std::string why_;
 };
 
+// A small ext4 file system in an image file, served through FUSE by fuse2fs (e2fsprogs): for
+// tests of what a FUSE daemon does differently from the kernel's own file systems. Needs root,
+// /dev/fuse, mke2fs and fuse2fs; Mounted() tells whether it worked, and Why() why not.
+class TFuse2fsMount {
+ public:
+  // Makes the image `directory` + ".img" of `size_bytes` and mounts it on `directory`, which is
+  // created (mode 0755).
+  TFuse2fsMount(const std::string& directory, std::size_t size_bytes);
+  ~TFuse2fsMount();
+  TFuse2fsMount(const TFuse2fsMount&) = delete;
+  TFuse2fsMount& operator=(const TFuse2fsMount&) = delete;
+
+  bool Mounted() const noexcept { return mounted_; }
+  const std::string& Why() const noexcept { return why_; }
+
+ private:
+  std::string directory_;
+  std::string image_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 }  // namespace splitta::testing

@@ -39,6 +39,17 @@ std::atomic<int> write_error{0};
 std::atomic<std::size_t> write_budget{0};
 std::atomic<bool> zero_reads{false};
 std::atomic<bool> fail_watches{false};
+std::atomic<bool> record_calls{false};
+// Names of recorded calls; a fixed array, since a signal handler may make one.
+constexpr std::size_t kRecordedCalls = 4096;
+const char* recorded_calls[kRecordedCalls];
+std::atomic<std::size_t> recorded_count{0};
+
+void Record(const char* name) {
+  if (!record_calls) return;
+  const std::size_t index = recorded_count++;
+  if (index < kRecordedCalls) recorded_calls[index] = name;
+}
 
 // What fstatfs and statfs claim is free when told to overstate it: far more than any test
 // writes, and than any small file system holds.
@@ -112,6 +123,8 @@ TInjectedFaults::~TInjectedFaults() {
   write_budget = 0;
   zero_reads = false;
   fail_watches = false;
+  record_calls = false;
+  recorded_count = 0;
 }
 
 void TInjectedFaults::FailFsync(int errno_value) { fsync_error = errno_value; }
@@ -148,12 +161,23 @@ void TInjectedFaults::ZeroReads() { zero_reads = true; }
 
 void TInjectedFaults::FailWatches() { fail_watches = true; }
 
+void TInjectedFaults::RecordCalls() {
+  recorded_count = 0;
+  record_calls = true;
+}
+
+std::vector<std::string> TInjectedFaults::RecordedCalls() {
+  const std::size_t count = std::min<std::size_t>(recorded_count, kRecordedCalls);
+  return std::vector<std::string>(recorded_calls, recorded_calls + count);
+}
+
 }  // namespace splitta::testing
 
 using splitta::testing::Next;
 
 extern "C" int fsync(int fd) {
   static auto* const next = Next<int(int)>("fsync");
+  splitta::testing::Record("fsync");
   if (const int error = splitta::testing::fsync_error.load(); error != 0) {
     errno = error;
     return -1;
@@ -276,4 +300,42 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
 extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
   static auto* const next = Next<ssize_t(int, void*, size_t, off64_t)>("pread64");
   return splitta::testing::Zeroed(next(fd, buffer, size, offset), buffer);
+}
+
+extern "C" int sigaction(int signal_number, const struct sigaction* action,
+                         struct sigaction* old_action) {
+  static auto* const next = Next<int(int, const struct sigaction*, struct sigaction*)>("sigaction");
+  splitta::testing::Record("sigaction");
+  return next(signal_number, action, old_action);
+}
+
+extern "C" int linkat(int from_directory, const char* from, int to_directory, const char* to,
+                      int flags) {
+  static auto* const next = Next<int(int, const char*, int, const char*, int)>("linkat");
+  splitta::testing::Record("linkat");
+  return next(from_directory, from, to_directory, to, flags);
+}
+
+extern "C" int renameat(int from_directory, const char* from, int to_directory, const char* to) {
+  static auto* const next = Next<int(int, const char*, int, const char*)>("renameat");
+  splitta::testing::Record("renameat");
+  return next(from_directory, from, to_directory, to);
+}
+
+extern "C" int fstatat(int directory_fd, const char* path, struct stat* state, int flags) {
+  static auto* const next = Next<int(int, const char*, struct stat*, int)>("fstatat");
+  splitta::testing::Record("fstatat");
+  return next(directory_fd, path, state, flags);
+}
+
+extern "C" int fstatat64(int directory_fd, const char* path, struct stat64* state, int flags) {
+  static auto* const next = Next<int(int, const char*, struct stat64*, int)>("fstatat64");
+  splitta::testing::Record("fstatat");
+  return next(directory_fd, path, state, flags);
+}
+
+extern "C" int syncfs(int fd) {
+  static auto* const next = Next<int(int)>("syncfs");
+  splitta::testing::Record("syncfs");
+  return next(fd);
 }

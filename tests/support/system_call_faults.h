@@ -3,13 +3,15 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace splitta::testing {
 
 // Faults injected into the system calls of the test executable that links
 // system_call_faults.cpp: it defines fsync, fallocate, open, openat, inotify_add_watch, fstatfs,
-// statfs, pread and pwrite (and their 64-bit names) itself, and they forward to the C library's
-// unless told otherwise. Only for tests that run single-threaded or in a child.
+// statfs, pread and pwrite (and their 64-bit names), and sigaction, linkat, fstatat, renameat and
+// syncfs itself, and they forward to the C library's unless told otherwise. Only for tests that run
+// single-threaded or in a child.
 class TInjectedFaults {
  public:
   TInjectedFaults() = default;
@@ -42,6 +44,11 @@ class TInjectedFaults {
   void ZeroReads();
   // inotify_add_watch fails (ENOSPC), as when the limit of watches is reached.
   void FailWatches();
+  // Records from now on, in order, which of sigaction, linkat, fstatat, renameat, fsync and
+  // syncfs are called: what a program does between looking at a file and renaming over it, and
+  // how it flushes.
+  void RecordCalls();
+  static std::vector<std::string> RecordedCalls();
 };
 
 }  // namespace splitta::testing
