@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/line_end_style.h"
-#include "conversion/sentences/sentence_stream.h"
+#include "tests/conversion/sentences/segmented.h"
 
 namespace splitta::conversion::sentences {
 namespace {
@@ -37,20 +36,6 @@ std::string WithoutWhiteSpace(std::string_view text) {
     if (!IsWhiteSpace(byte)) kept += byte;
   }
   return kept;
-}
-
-std::string Segmented(std::string_view text, std::string_view language,
-                      const std::vector<std::size_t>& cuts) {
-  TSentenceStream stream(TLineEndStyle::lesLinux, language);
-  std::string out;
-  std::size_t from = 0;
-  for (const std::size_t cut : cuts) {
-    out += stream.Feed(text.substr(from, cut - from));
-    from = cut;
-  }
-  out += stream.Feed(text.substr(from));
-  out += stream.Finish();
-  return out;
 }
 
 void CheckLayout(std::string_view text, std::string_view out) {
@@ -86,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + kHeaderSize,
                               size - kHeaderSize);
   const std::string_view language = (seed & 1) != 0 ? "en" : "und";
-  const std::string whole = Segmented(text, language, {});
+  const std::string whole = SegmentedInBlocks(text, {}, language);
   CheckLayout(text, whole);
   // Up to three cuts, from the seed.
   std::vector<std::size_t> cuts;
@@ -98,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = state % (text.size() + 1);
     if (cuts.empty() || cut >= cuts.back()) cuts.push_back(cut);
   }
-  if (Segmented(text, language, cuts) != whole) {
+  if (SegmentedInBlocks(text, cuts, language) != whole) {
     Fail("the blocks changed the output", text, whole);
   }
   return 0;
