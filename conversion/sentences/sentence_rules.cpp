@@ -50,8 +50,6 @@ constexpr TSentenceRule kRules[] = {
 
 constexpr bool Contains(std::uint32_t set, unsigned kind) { return (set >> kind & 1u) != 0; }
 
-constexpr unsigned kBeforeKinds = static_cast<unsigned>(kInitial) + 1;
-constexpr unsigned kAfterKinds = static_cast<unsigned>(A::kOther) + 1;
 using TDecisions = std::array<std::array<TDecision, kAfterKinds>, kBeforeKinds>;
 
 // The table read once for every pair, so that a decision is one look-up.
@@ -114,14 +112,8 @@ constexpr std::array<bool, kBeforeKinds> kContentMatters = MakeContentMatters();
 
 }  // namespace
 
+const TDecisionTables kDecisionTables{kDecisions, kWordKindMatters, kContentMatters};
+
 std::span<const TSentenceRule> SentenceRules() { return kRules; }
-
-TDecision Decide(TBefore before, TAfter after) {
-  return kDecisions[static_cast<unsigned>(before)][static_cast<unsigned>(after)];
-}
-
-bool WordKindMatters(TAfter after) { return kWordKindMatters[static_cast<unsigned>(after)]; }
-
-bool ContentMatters(TBefore before) { return kContentMatters[static_cast<unsigned>(before)]; }
 
 }  // namespace splitta::conversion::sentences

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -50,18 +51,35 @@ struct TSentenceRule {
 // The rules, in order.
 std::span<const TSentenceRule> SentenceRules();
 
+inline constexpr unsigned kBeforeKinds = static_cast<unsigned>(TBefore::kInitial) + 1;
+inline constexpr unsigned kAfterKinds = static_cast<unsigned>(TAfter::kOther) + 1;
+
+// The rules read once for every pair and kind, so that each answer below is one look-up.
+struct TDecisionTables {
+  std::array<std::array<TDecision, kAfterKinds>, kBeforeKinds> decisions;
+  std::array<bool, kAfterKinds> word_kind_matters;
+  std::array<bool, kBeforeKinds> content_matters;
+};
+extern const TDecisionTables kDecisionTables;
+
 // What the rules decide for a possible sentence end.
-TDecision Decide(TBefore before, TAfter after);
+inline TDecision Decide(TBefore before, TAfter after) {
+  return kDecisionTables.decisions[static_cast<unsigned>(before)][static_cast<unsigned>(after)];
+}
 
 // Whether the kind of the word before a single full stop (kStop, kListMarker, kTitle,
 // kNumbering, kAbbreviation, kInitial) can change the decision when `after` follows it: if
 // not, the word need not be looked at.
-bool WordKindMatters(TAfter after);
+inline bool WordKindMatters(TAfter after) {
+  return kDecisionTables.word_kind_matters[static_cast<unsigned>(after)];
+}
 
 // Whether what the text after `before` says (an ellipsis, letter case, a function word, a
 // number) can change the decision, once it is neither a paragraph end, glued, a bullet nor a
 // list marker: if not, the text need not be looked at. With kStop, for every kind of word
 // before a single full stop.
-bool ContentMatters(TBefore before);
+inline bool ContentMatters(TBefore before) {
+  return kDecisionTables.content_matters[static_cast<unsigned>(before)];
+}
 
 }  // namespace splitta::conversion::sentences

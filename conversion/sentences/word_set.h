@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -32,11 +34,86 @@ class TWordSet {
   // A first check that rejects most words at once: by length, the first letters of the words
   // (a to z, and one bit for any other byte).
   static std::uint32_t FirstLetterBit(char first);
+  static std::uint64_t Lowered(std::uint64_t word);
 
   bool any_case_;
   std::size_t longest_ = 0;
   std::array<std::uint32_t, kLongestWord + 1> first_letters_{};
   std::array<TKey, kSlots> slots_{};  // a zero key is an empty slot
 };
+
+inline bool TWordSet::Contains(std::string_view word) const {
+  if (word.empty() || word.size() > longest_ ||
+      (first_letters_[word.size()] & FirstLetterBit(word[0])) == 0) {
+    return false;
+  }
+  const TKey key = KeyOf(word);
+  for (std::size_t slot = SlotOf(key);; slot = (slot + 1) % kSlots) {
+    if (slots_[slot] == key) return true;
+    if (slots_[slot] == TKey{}) return false;
+  }
+}
+
+// The eight bytes of `word` with ASCII capitals in lower case, all at once: a byte's top bit
+// marks it as at least "A", not above "Z", and ASCII; the bit moved down to 0x20 lowers it.
+inline std::uint64_t TWordSet::Lowered(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = 0x80 * kOnes;
+  const std::uint64_t low_bits = word & ~kTops;
+  const std::uint64_t from_a = low_bits + (0x80 - 'A') * kOnes;
+  const std::uint64_t after_z = low_bits + (0x80 - 'Z' - 1) * kOnes;
+  const std::uint64_t capitals = (from_a & ~after_z) & ~word & kTops;
+  return word | capitals >> 2;
+}
+
+// The keys are made with little-endian loads, as on every processor splitta is built for.
+static_assert(std::endian::native == std::endian::little);
+
+// The bytes of a word of 1 to 16 bytes as two integers, the first byte lowest, with fixed-size
+// loads that may overlap rather than a copy of a variable length.
+// The bytes of a word of 1 to 16 bytes as two integers, the first byte lowest, with fixed-size
+// loads that may overlap rather than a copy of a variable length.
+inline TWordSet::TKey TWordSet::KeyOf(std::string_view word) const {
+  const char* const bytes = word.data();
+  const std::size_t size = word.size();
+  const auto load4 = [](const char* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return std::uint64_t{value};
+  };
+  const auto load8 = [](const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  const auto byte = [&](std::size_t at) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[at])};
+  };
+  TKey key;
+  if (size >= 9) {
+    key.low = load8(bytes);
+    key.high = load8(bytes + size - 8) >> (8 * (16 - size));
+  } else if (size >= 4) {
+    key.low = load4(bytes) | load4(bytes + size - 4) << (8 * (size - 4));
+  } else {
+    key.low = byte(0) | byte(size / 2) << (8 * (size / 2)) | byte(size - 1) << (8 * (size - 1));
+  }
+  if (any_case_) {
+    key.low = Lowered(key.low);
+    key.high = Lowered(key.high);
+  }
+  if (size < kLongestWord) key.high ^= std::uint64_t{size} << 56;
+  return key;
+}
+
+inline std::uint32_t TWordSet::FirstLetterBit(char first) {
+  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first | 0x20) : first;
+  return std::uint32_t{1} << (lower >= 'a' && lower <= 'z' ? lower - 'a' : 26);
+}
+
+inline std::size_t TWordSet::SlotOf(const TKey& key) {
+  const std::uint64_t mixed = (key.low ^ (key.high * 0x9E3779B97F4A7C15u)) * 0xBF58476D1CE4E5B9u;
+  return static_cast<std::size_t>(mixed >> 56);
+}
 
 }  // namespace splitta::conversion::sentences
