@@ -408,7 +408,14 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
   bool wide = false;
   bool closed = false;
   const char* end = at;
-  while (end != end_) {
+  // The commonest sentence end, a full stop after a word with white space after it, is the
+  // stop alone: nothing of the loop below would take more.
+  const bool lone_stop = *at == '.' && end_ - at >= 2 && IsWhiteSpace(at[1]) && attached;
+  if (lone_stop) {
+    dots = 1;
+    end = at + 1;
+  }
+  while (!lone_stop && end != end_) {
     const TChar c = CharAt(end, end_, may_go_on);
     if (c.length == 0) return nullptr;
     const TCharRole role = RoleOf(c.code_point);
@@ -602,7 +609,7 @@ TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
   }
   const TChar first = CharAt(word_begin, stop, false);
   if (first.length == word.size() && IsLetter(first.code_point)) return TBefore::kInitial;
-  if (IsAcronym(word)) return TBefore::kAbbreviation;
+  if (word.find('.') != std::string_view::npos && IsAcronym(word)) return TBefore::kAbbreviation;
   return TBefore::kStop;
 }
 
