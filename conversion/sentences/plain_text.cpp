@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copying the text that decides nothing, sixteen bytes at a time.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "conversion/sentences/sentence_segmenter.h"
+#include "conversion/sentences/text_scan.h"
+#include "conversion/sentences/unicode_chars.h"
+
+namespace splitta::conversion::sentences {
+namespace {
+
+// The ASCII bytes that are written as they come, without a decision: all but line breaks and
+// the terminators.
+constexpr std::array<bool, 256> MakePlainBytes() {
+  std::array<bool, 256> plain{};
+  for (std::size_t byte = 0; byte < 0x80; ++byte) plain[byte] = true;
+  for (const char special : {'\n', '\r', '.', '!', '?'}) {
+    plain[static_cast<unsigned char>(special)] = false;
+  }
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
+
+// Finds which of sixteen bytes stop the copying of plain text: a byte that is not a plain ASCII
+// byte (see MakePlainBytes), is `also`, or is a byte outside ASCII from `lowest_lead` on (bytes
+// outside ASCII below it start no character that decides). One bit per byte, the first byte
+// lowest.
+class TStopFinder {
+ public:
+  TStopFinder(char also, unsigned char lowest_lead)
+#if defined(__SSE2__)
+      : lowest_lead_(_mm_set1_epi8(static_cast<char>(lowest_lead))),
+        also_(_mm_set1_epi8(also)),
+        line_feed_(_mm_set1_epi8('\n')),
+        carriage_return_(_mm_set1_epi8('\r')),
+        stop_(_mm_set1_epi8('.')),
+        exclamation_(_mm_set1_epi8('!')),
+        question_(_mm_set1_epi8('?')){}
+#else
+      : also_(static_cast<unsigned char>(also)), lowest_lead_(lowest_lead) {
+  }
+#endif
+
+        std::uint32_t StopsAmong16(const char* at) const {
+#if defined(__SSE2__)
+    // With the instruction that gathers the bytes' top bits, which every x86-64 has.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i from_lead = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lowest_lead_), bytes);
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(
+            _mm_or_si128(from_lead, _mm_cmpeq_epi8(bytes, line_feed_)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage_return_), _mm_cmpeq_epi8(bytes, stop_))),
+        _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, exclamation_), _mm_cmpeq_epi8(bytes, question_)),
+            _mm_cmpeq_epi8(bytes, also_)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(special));
+#else
+    // Sixteen bytes at a time, in whatever vector registers the processor has.
+    using TSixteenBytes = unsigned char __attribute__((vector_size(16)));
+    TSixteenBytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const auto special = (bytes >= lowest_lead_) | (bytes == '\n') | (bytes == '\r') |
+                         (bytes == '.') | (bytes == '!') | (bytes == '?') | (bytes == also_);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, sizeof halves);
+    if constexpr (std::endian::native == std::endian::big) {
+      halves[0] = __builtin_bswap64(halves[0]);
+      halves[1] = __builtin_bswap64(halves[1]);
+    }
+    // One bit of each byte's 0x00 or 0xFF: the bytes' top bits gathered by a multiply.
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    constexpr std::uint64_t kGather = 0x0002040810204081u;
+    const auto gather = [&](std::uint64_t half) {
+      return static_cast<std::uint32_t>(((half & kTops) * kGather) >> 56);
+    };
+    return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i lowest_lead_, also_, line_feed_, carriage_return_, stop_, exclamation_, question_;
+#else
+  unsigned char also_, lowest_lead_;
+#endif
+};
+
+bool IsPlainByte(char byte, char also, unsigned char lowest_lead) {
+  const auto value = static_cast<unsigned char>(byte);
+  return byte != also && (kPlainBytes[value] || (value >= 0x80 && value < lowest_lead));
+}
+
+}  // namespace
+
+// where they end. Sixteen bytes are stored at a time, also past the end of what is taken:
+// the output has room for that (MostWritten).
+const char* TSentenceSegmenter::CopyPlain(const char* at) {
+  // Without a list, a byte that stops the scan anyway.
+  const char also = list_kind_ == TListMarker::TKind::kNone ? '\n' : NextMarkerStart();
+  const unsigned char lowest_lead = deciding_.LowestLead();
+  const TStopFinder finder(also, lowest_lead);
+  for (;;) {
+    for (;;) {
+      if (end_ - at < 16) {
+        while (at != end_ && IsPlainByte(*at, also, lowest_lead)) *cursor_++ = *at++;
+        break;
+      }
+      const std::uint32_t stops = finder.StopsAmong16(at);
+      std::memcpy(cursor_, at, 16);
+      if (stops == 0) {
+        at += 16;
+        cursor_ += 16;
+        continue;
+      }
+      const auto taken = static_cast<std::size_t>(std::countr_zero(stops));
+      at += taken;
+      cursor_ += taken;
+      break;
+    }
+    if (at == end_ || static_cast<unsigned char>(*at) < 0x80) return at;
+    const std::size_t length = deciding_.PlainLength(at, end_);
+    if (length == 0) return at;
+    std::memcpy(cursor_, at, length);
+    at += length;
+    cursor_ += length;
+  }
+}
+
+// The spaces and tabs just before `at` that were copied as plain text, and may still be taken
+// back.
+std::size_t TSentenceSegmenter::BlanksBefore(const char* at) const {
+  if (plain_begin_ == nullptr || plain_end_ != at) return 0;
+  const char* blank = at;
+  while (blank != plain_begin_ && IsSpaceOrTab(blank[-1])) --blank;
+  return static_cast<std::size_t>(at - blank);
+}
+
+// Takes back the spaces and tabs written just before `at` and returns where they started.
+const char* TSentenceSegmenter::TakeBackBlanks(const char* at) {
+  const std::size_t blanks = BlanksBefore(at);
+  cursor_ -= blanks;
+  plain_end_ = at - blanks;
+  return at - blanks;
+}
+
+}  // namespace splitta::conversion::sentences

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the text before and after a possible sentence end is, for the rules.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "conversion/sentences/sentence_segmenter.h"
+#include "conversion/sentences/text_scan.h"
+#include "conversion/sentences/unicode_chars.h"
+
+namespace splitta::conversion::sentences {
+namespace {
+
+using enum TCharRole;
+
+// "U.S", "e.g", "Ph.D": letters in groups of one or two, joined by single dots.
+bool IsAcronym(std::string_view word) {
+  std::size_t groups = 0;
+  std::size_t letters = 0;
+  for (const char byte : word) {
+    if (IsAsciiLetter(byte)) {
+      if (++letters > 2) return false;
+    } else if (byte == '.' && letters != 0) {
+      ++groups;
+      letters = 0;
+    } else {
+      return false;
+    }
+  }
+  return letters != 0 && groups != 0;
+}
+
+// A run of dots from `at`: "...", "…", and with `spaced`, ". . .".
+struct TDots {
+  unsigned count = 0;
+  const char* end = nullptr;
+};
+TDots DotsAt(const char* at, const char* limit, bool spaced) {
+  TDots dots{0, at};
+  const char* next = at;
+  while (next != limit) {
+    const TChar c = CharAt(next, limit, false);
+    const TCharRole role = RoleOf(c.code_point);
+    if (role == kStop && *next == '.') {
+      dots.count += 1;
+    } else if (role == kEllipsis) {
+      dots.count += 3;
+    } else if (spaced && *next == ' ' && dots.count != 0 && next + 1 != limit &&
+               (next[1] == '.' || RoleOf(CharAt(next + 1, limit, false).code_point) == kEllipsis)) {
+      ++next;
+      continue;
+    } else {
+      break;
+    }
+    next += c.length;
+    dots.end = next;
+  }
+  return dots;
+}
+
+}  // namespace
+
+// "1." "12)" "a." "b.)" followed by white space or the end of the text.
+TSentenceSegmenter::TListMarker TSentenceSegmenter::ListMarkerAt(const char* at,
+                                                                 const char* limit) const {
+  using enum TListMarker::TKind;
+  TListMarker marker;
+  const char* next = at;
+  if (next != limit && IsAsciiDigit(*next)) {
+    while (next != limit && IsAsciiDigit(*next) && next - at < 4) {
+      marker.value = marker.value * 10 + static_cast<unsigned>(*next++ - '0');
+    }
+    if (next - at > 3) return {};
+    marker.kind = kNumber;
+  } else if (next != limit && IsAsciiLetter(*next)) {
+    marker.kind = *next >= 'a' ? kLowerLetter : kUpperLetter;
+    marker.value = static_cast<unsigned char>(*next++);
+  } else {
+    return {};
+  }
+  if (next != limit && *next == '.') {
+    marker.dot = next++;
+    if (next != limit && *next == ')') ++next;
+  } else if (next != limit && *next == ')') {
+    ++next;
+  } else {
+    return {};
+  }
+  const bool text_ends_there = next == end_ && text_end_ == TTextEnd::kEnds;
+  if (!text_ends_there && (next == limit || !IsWhiteSpace(*next))) return {};
+  return marker;
+}
+
+bool TSentenceSegmenter::ContinuesList(const TListMarker& marker) const {
+  return marker.kind != TListMarker::TKind::kNone && marker.kind == list_kind_ &&
+         marker.value == list_value_ + 1;
+}
+
+// Whether the byte before `at` belongs to the same word.
+bool TSentenceSegmenter::IsAttached(const char* at) const {
+  return at != begin_ && !IsWhiteSpace(at[-1]);
+}
+
+// The kind of the word that a single "." at `stop` ends. The window holds kLookBehind bytes
+// before it, or the text from its start.
+TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
+  if (OffsetOf(stop) == marker_dot_) return TBefore::kListMarker;
+  const char* const earliest =
+      stop - std::min(static_cast<std::ptrdiff_t>(kLookBehind), stop - begin_);
+  const char* word_begin = stop;
+  while (word_begin != earliest && !IsWhiteSpace(word_begin[-1])) --word_begin;
+  // A word that reaches back this far is no abbreviation, wherever the window starts.
+  if (word_begin == earliest && OffsetOf(earliest) != 0) return TBefore::kStop;
+  word_begin = Skip(word_begin, stop, kOpen, kQuote);
+  const std::string_view word(word_begin, static_cast<std::size_t>(stop - word_begin));
+  if (word.empty()) return TBefore::kStop;
+  if (words_.any.Contains(word)) {
+    if (words_.titles.Contains(word)) return TBefore::kTitle;
+    if (words_.numbering.Contains(word)) return TBefore::kNumbering;
+    if (words_.abbreviations.Contains(word)) return TBefore::kAbbreviation;
+  }
+  const TChar first = CharAt(word_begin, stop, false);
+  if (first.length == word.size() && IsLetter(first.code_point)) return TBefore::kInitial;
+  if (word.find('.') != std::string_view::npos && IsAcronym(word)) return TBefore::kAbbreviation;
+  return TBefore::kStop;
+}
+
+// The kind of the text that starts at `at`, after white space.
+// Only what can change the decision after `before` is looked at (ContentMatters).
+TAfter TSentenceSegmenter::KindOfTextAfter(const char* at, bool after_line_break,
+                                           TBefore before) const {
+  const char* const limit = LookaheadLimit(at);
+  const TChar first = CharAt(at, limit, false);
+  const TCharRole first_role = RoleOf(first.code_point);
+  if (first_role == kBullet) return TAfter::kBullet;
+  if (after_line_break && (*at == '-' || *at == '*' || *at == '+') && at + 1 != limit &&
+      IsSpaceOrTab(at[1])) {
+    return TAfter::kBullet;
+  }
+  if (after_line_break || list_kind_ != TListMarker::TKind::kNone) {
+    const TListMarker marker = ListMarkerAt(at, limit);
+    if (marker.kind != TListMarker::TKind::kNone && (after_line_break || ContinuesList(marker))) {
+      return TAfter::kListMarker;
+    }
+  }
+  if (!ContentMatters(before)) return TAfter::kOther;
+  // A word of ASCII letters, the commonest, without looking for quotes or dots first.
+  if (first_role == kLower) return TAfter::kLowercase;
+  if (first_role == kUpper && first.length == 1) {
+    return IsFunctionWord(at, limit) ? TAfter::kFunctionWord : TAfter::kCapital;
+  }
+  if ((first_role == kStop && *at == '.') || first_role == kEllipsis) {
+    const TDots dots = DotsAt(at, limit, true);
+    if (dots.count >= 2) {
+      const char* next = Skip(dots.end, limit, kClose, kQuote);
+      next = Skip(next, limit, kSpace, kLineBreak);
+      next = Skip(next, limit, kOpen, kQuote);
+      const bool capital = next != limit && RoleOf(CharAt(next, limit, false).code_point) == kUpper;
+      return capital ? TAfter::kEllipsisThenCapital : TAfter::kEllipsisOther;
+    }
+  }
+  const char* const word = Skip(at, limit, kOpen, kQuote);
+  if (word == limit) return TAfter::kOther;
+  switch (RoleOf(CharAt(word, limit, false).code_point)) {
+    case kLower:
+      return TAfter::kLowercase;
+    case kUpper:
+      return IsFunctionWord(word, limit) ? TAfter::kFunctionWord : TAfter::kCapital;
+    case kDigit:
+      return TAfter::kDigit;
+    default:
+      return TAfter::kOther;
+  }
+}
+
+// Whether a function word of the language starts at `at`: "It" of "It is", "I" of "I'm", but
+// not "I" of "I. Jones".
+bool TSentenceSegmenter::IsFunctionWord(const char* at, const char* limit) const {
+  const char* end = at;
+  while (end != limit && IsAsciiLetter(*end)) ++end;
+  if (end == limit) {
+    if (end != end_ || text_end_ != TTextEnd::kEnds) return false;
+  } else if (*end == '.' || IsLetter(CharAt(end, limit, false).code_point)) {
+    return false;
+  }
+  return words_.function_words.Contains(std::string_view(at, static_cast<std::size_t>(end - at)));
+}
+
+}  // namespace splitta::conversion::sentences

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversion/sentences/unicode_chars.h"
+
+// Small byte and character tests that the parts of the segmenter share.
+namespace splitta::conversion::sentences {
+
+inline bool IsWhiteSpace(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+}
+inline bool IsSpaceOrTab(char byte) { return byte == ' ' || byte == '\t'; }
+inline bool IsAsciiLetter(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+inline bool IsAsciiDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+inline bool IsTerminator(TCharRole role) {
+  return role == TCharRole::kStop || role == TCharRole::kTerminal ||
+         role == TCharRole::kWideTerminal || role == TCharRole::kEllipsis;
+}
+
+// Skips the characters of the roles `a` and `b` from `at`.
+inline const char* Skip(const char* at, const char* limit, TCharRole a, TCharRole b) {
+  while (at != limit) {
+    const TChar c = CharAt(at, limit, false);
+    const TCharRole role = RoleOf(c.code_point);
+    if (role != a && role != b) break;
+    at += c.length;
+  }
+  return at;
+}
+
+}  // namespace splitta::conversion::sentences
