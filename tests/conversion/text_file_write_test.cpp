@@ -36,6 +36,15 @@ mode_t PermissionsOf(const std::string& path) { return StatOf(path).st_mode & 07
 
 class WriteResultTextTest : public ::testing::Test {
  protected:
+  // Each test writes as a convert command does, after reading its own input: the engine checks
+  // the output against the file read last, and the input of an earlier test, deleted since, may
+  // have had the inode number of this test's output before its deletion reached the watch.
+  WriteResultTextTest() {
+    WriteFileBytes(input_dir_ / "input.txt", "");
+    ReadJoinedText(input_dir_ / "input.txt");
+  }
+
+  TScratchDir input_dir_;
   TScratchDir dir_;
 };
 
