@@ -98,11 +98,66 @@ bool IsPlainByte(char byte, char also, unsigned char lowest_lead) {
   return byte != also && (kPlainBytes[value] || (value >= 0x80 && value < lowest_lead));
 }
 
+// Copies `size` bytes from `from`, of which at least 16 can be read, to `to`, with stores of
+// 16 bytes that may go up to 15 bytes past them.
+void CopyFrom16(char* to, const char* from, std::size_t size) {
+  if (size <= 16) {
+    std::memcpy(to, from, 16);
+    return;
+  }
+  for (std::size_t copied = 0; copied + 16 < size; copied += 16) {
+    std::memcpy(to + copied, from + copied, 16);
+  }
+  std::memcpy(to + size - 16, from + size - 16, 16);
+}
+
 }  // namespace
 
+// Copies the bytes from `at` that are written as they come (ASCII bytes that decide nothing,
+// and characters outside ASCII that neither end a sentence nor open a list item) and returns
 // where they end. Sixteen bytes are stored at a time, also past the end of what is taken:
 // the output has room for that (MostWritten).
 const char* TSentenceSegmenter::CopyPlain(const char* at) {
+  if (list_kind_ != TListMarker::TKind::kNone) return CopyPlainInList(at);
+  const unsigned char lowest_lead = deciding_.LowestLead();
+  for (;;) {
+    // The stops of 64 bytes are found at once and kept: most are a few bytes apart, and each
+    // is looked at from here again.
+    auto offset = static_cast<std::size_t>(at - stops_begin_);
+    if (at < stops_begin_ || offset >= 64) {
+      if (end_ - at < 64) return CopyPlainInList(at);
+      static const TStopFinder finder('\n', lowest_lead);
+      stops_ = finder.StopsAmong16(at) | std::uint64_t{finder.StopsAmong16(at + 16)} << 16 |
+               std::uint64_t{finder.StopsAmong16(at + 32)} << 32 |
+               std::uint64_t{finder.StopsAmong16(at + 48)} << 48;
+      stops_begin_ = at;
+      offset = 0;
+    }
+    const std::uint64_t ahead = stops_ >> offset;
+    const std::size_t taken =
+        ahead == 0 ? 64 - offset : static_cast<std::size_t>(std::countr_zero(ahead));
+    if (taken != 0) {
+      if (end_ - at >= 16) {
+        CopyFrom16(cursor_, at, taken);
+      } else {
+        std::memcpy(cursor_, at, taken);
+      }
+      at += taken;
+      cursor_ += taken;
+    }
+    if (ahead == 0) continue;
+    if (static_cast<unsigned char>(*at) < 0x80) return at;
+    const std::size_t length = deciding_.PlainLength(at, end_);
+    if (length == 0) return at;
+    std::memcpy(cursor_, at, length);
+    at += length;
+    cursor_ += length;
+  }
+}
+
+// CopyPlain with the first byte of the list's next marker as a stop too, and near the end of
+// the window.
+const char* TSentenceSegmenter::CopyPlainInList(const char* at) {
   // Without a list, a byte that stops the scan anyway.
   const char also = list_kind_ == TListMarker::TKind::kNone ? '\n' : NextMarkerStart();
   const unsigned char lowest_lead = deciding_.LowestLead();

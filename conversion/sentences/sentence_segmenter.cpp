@@ -22,6 +22,7 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
   text_end_ = text_end;
   cursor_ = out;
   plain_begin_ = nullptr;
+  stops_begin_ = nullptr;
   const char* at = begin_ + from;
   while (at != end_) {
     const char* next = nullptr;
@@ -58,8 +59,6 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
   return {static_cast<std::size_t>(at - begin_), static_cast<std::size_t>(cursor_ - out)};
 }
 
-// Copies the bytes from `at` that are written as they come (ASCII bytes that decide nothing,
-// and characters outside ASCII that neither end a sentence nor open a list item) and returns
 bool TSentenceSegmenter::BeginSentence(const char* at) {
   if (!HasLookahead(at)) return false;
   if (!paragraph_open_) {
@@ -126,8 +125,8 @@ const char* TSentenceSegmenter::Gap(const char* at) {
     EndParagraph();
   } else if (sentence_open_) {
     if (!HasLookahead(gap.end)) return nullptr;
-    if (Decide(TBefore::kNone, KindOfTextAfter(gap.end, gap.line_breaks != 0, TBefore::kNone)) ==
-        TDecision::kBreak) {
+    const TAfter after = KindOfTextAfter(gap.end, gap.line_breaks != 0, TBefore::kNone).kind;
+    if (Decide(TBefore::kNone, after) == TDecision::kBreak) {
       EndSentence();
     } else {
       WriteGap(at, gap);
@@ -249,9 +248,9 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
                          : dots >= 2 && dots <= 3 ? TBefore::kEllipsis
                                                   : TBefore::kStop;
   TGap gap{end, 0, true};
-  TAfter after = TAfter::kGlued;
+  TTextAfter text_after{TAfter::kGlued};
   if (end == end_) {
-    after = TAfter::kParagraphEnd;
+    text_after.kind = TAfter::kParagraphEnd;
   } else if (IsWhiteSpace(*end)) {
     gap = ScanGap(end);
     if (!gap.complete) {
@@ -265,18 +264,28 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
         }
         return gap.end;
       }
-      after = TAfter::kParagraphEnd;
+      text_after.kind = TAfter::kParagraphEnd;
     } else if (gap.line_breaks >= 2) {
-      after = TAfter::kParagraphEnd;
+      text_after.kind = TAfter::kParagraphEnd;
     } else {
       if (!HasLookahead(gap.end)) return nullptr;
-      after = KindOfTextAfter(gap.end, gap.line_breaks != 0, coarse);
+      text_after = KindOfTextAfter(gap.end, gap.line_breaks != 0, coarse);
     }
   }
 
-  // A single full stop is told apart by the word before it, where that can matter.
+  // A single full stop is told apart by the word before it, where that can matter; a
+  // capitalised word after it, by whether it is a function word, where that can matter then.
+  TAfter after = text_after.kind;
+  const bool capital = after == TAfter::kCapital;
   const bool single_stop = coarse == TBefore::kStop && dots == 1;
-  const TBefore before = single_stop && WordKindMatters(after) ? KindOfWordBefore(at) : coarse;
+  const TBefore before =
+      single_stop && (WordKindMatters(after) || (capital && WordKindMatters(TAfter::kFunctionWord)))
+          ? KindOfWordBefore(at)
+          : coarse;
+  if (capital && Decide(before, TAfter::kCapital) != Decide(before, TAfter::kFunctionWord) &&
+      IsFunctionWord(text_after.capital, LookaheadLimit(gap.end))) {
+    after = TAfter::kFunctionWord;
+  }
   Write(at, end);
   if (Decide(before, after) == TDecision::kBreak) {
     if (after == TAfter::kParagraphEnd) {
@@ -332,14 +341,6 @@ TSentenceSegmenter::TGap TSentenceSegmenter::ScanGap(const char* at) const {
   gap.end = next;
   gap.complete = next != end_;
   return gap;
-}
-
-bool TSentenceSegmenter::HasLookahead(const char* at) const {
-  return static_cast<std::size_t>(end_ - at) >= kLookahead || text_end_ != TTextEnd::kMayGoOn;
-}
-
-const char* TSentenceSegmenter::LookaheadLimit(const char* at) const {
-  return static_cast<std::size_t>(end_ - at) > kLookahead ? at + kLookahead : end_;
 }
 
 }  // namespace splitta::conversion::sentences

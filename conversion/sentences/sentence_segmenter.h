@@ -80,6 +80,7 @@ class TSentenceSegmenter {
   char NextMarkerStart() const;
   bool BeginSentence(const char* at);
   const char* CopyPlain(const char* at);
+  const char* CopyPlainInList(const char* at);
   std::size_t BlanksBefore(const char* at) const;
   const char* TakeBackBlanks(const char* at);
 
@@ -95,6 +96,8 @@ class TSentenceSegmenter {
     } else if (size >= 4 && size < 8) {
       std::memcpy(cursor_, begin, 4);
       std::memcpy(cursor_ + size - 4, end - 4, 4);
+    } else if (size < 4) {
+      for (std::size_t k = 0; k < size; ++k) cursor_[k] = begin[k];
     } else {
       std::memcpy(cursor_, begin, size);
     }
@@ -103,13 +106,26 @@ class TSentenceSegmenter {
   }
 
   TGap ScanGap(const char* at) const;
-  bool HasLookahead(const char* at) const;
-  const char* LookaheadLimit(const char* at) const;
+  bool HasLookahead(const char* at) const {
+    return static_cast<std::size_t>(end_ - at) >= kLookahead || text_end_ != TTextEnd::kMayGoOn;
+  }
+  const char* LookaheadLimit(const char* at) const {
+    return static_cast<std::size_t>(end_ - at) > kLookahead ? at + kLookahead : end_;
+  }
   TListMarker ListMarkerAt(const char* at, const char* limit) const;
   bool ContinuesList(const TListMarker& marker) const;
-  bool IsAttached(const char* at) const;
+  // Whether the byte before `at` belongs to the same word.
+  bool IsAttached(const char* at) const {
+    return at != begin_ && at[-1] != ' ' && at[-1] != '\t' && at[-1] != '\n' && at[-1] != '\r';
+  }
   TBefore KindOfWordBefore(const char* stop) const;
-  TAfter KindOfTextAfter(const char* at, bool after_line_break, TBefore before) const;
+  // The kind of the text after a possible end, and where its first word starts when that is
+  // capitalised (kCapital): whether it is a function word is asked only where that matters.
+  struct TTextAfter {
+    TAfter kind;
+    const char* capital = nullptr;
+  };
+  TTextAfter KindOfTextAfter(const char* at, bool after_line_break, TBefore before) const;
   bool IsFunctionWord(const char* at, const char* limit) const;
 
   std::uint64_t OffsetOf(const char* at) const {
@@ -139,6 +155,9 @@ class TSentenceSegmenter {
   // are taken back when a line break or a decision follows them.
   const char* plain_begin_ = nullptr;
   const char* plain_end_ = nullptr;
+  // The bytes that stop CopyPlain among the 64 from `stops_begin_`, one bit each.
+  const char* stops_begin_ = nullptr;
+  std::uint64_t stops_ = 0;
 };
 
 }  // namespace splitta::conversion::sentences

@@ -14,7 +14,8 @@ namespace {
 
 using enum TCharRole;
 
-// "U.S", "e.g", "Ph.D": letters in groups of one or two, joined by single dots.
+// "U.S", "e.g", "Ph.D": letters in groups of one or two, joined by single dots. Most words
+// are told apart by their third letter.
 bool IsAcronym(std::string_view word) {
   std::size_t groups = 0;
   std::size_t letters = 0;
@@ -97,11 +98,6 @@ bool TSentenceSegmenter::ContinuesList(const TListMarker& marker) const {
          marker.value == list_value_ + 1;
 }
 
-// Whether the byte before `at` belongs to the same word.
-bool TSentenceSegmenter::IsAttached(const char* at) const {
-  return at != begin_ && !IsWhiteSpace(at[-1]);
-}
-
 // The kind of the word that a single "." at `stop` ends. The window holds kLookBehind bytes
 // before it, or the text from its start.
 TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
@@ -122,34 +118,33 @@ TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
   }
   const TChar first = CharAt(word_begin, stop, false);
   if (first.length == word.size() && IsLetter(first.code_point)) return TBefore::kInitial;
-  if (word.find('.') != std::string_view::npos && IsAcronym(word)) return TBefore::kAbbreviation;
+  if (IsAcronym(word)) return TBefore::kAbbreviation;
   return TBefore::kStop;
 }
 
 // The kind of the text that starts at `at`, after white space.
 // Only what can change the decision after `before` is looked at (ContentMatters).
-TAfter TSentenceSegmenter::KindOfTextAfter(const char* at, bool after_line_break,
-                                           TBefore before) const {
+TSentenceSegmenter::TTextAfter TSentenceSegmenter::KindOfTextAfter(const char* at,
+                                                                   bool after_line_break,
+                                                                   TBefore before) const {
   const char* const limit = LookaheadLimit(at);
   const TChar first = CharAt(at, limit, false);
   const TCharRole first_role = RoleOf(first.code_point);
-  if (first_role == kBullet) return TAfter::kBullet;
+  if (first_role == kBullet) return {TAfter::kBullet};
   if (after_line_break && (*at == '-' || *at == '*' || *at == '+') && at + 1 != limit &&
       IsSpaceOrTab(at[1])) {
-    return TAfter::kBullet;
+    return {TAfter::kBullet};
   }
   if (after_line_break || list_kind_ != TListMarker::TKind::kNone) {
     const TListMarker marker = ListMarkerAt(at, limit);
     if (marker.kind != TListMarker::TKind::kNone && (after_line_break || ContinuesList(marker))) {
-      return TAfter::kListMarker;
+      return {TAfter::kListMarker};
     }
   }
-  if (!ContentMatters(before)) return TAfter::kOther;
+  if (!ContentMatters(before)) return {TAfter::kOther};
   // A word of ASCII letters, the commonest, without looking for quotes or dots first.
-  if (first_role == kLower) return TAfter::kLowercase;
-  if (first_role == kUpper && first.length == 1) {
-    return IsFunctionWord(at, limit) ? TAfter::kFunctionWord : TAfter::kCapital;
-  }
+  if (first_role == kLower) return {TAfter::kLowercase};
+  if (first_role == kUpper && first.length == 1) return {TAfter::kCapital, at};
   if ((first_role == kStop && *at == '.') || first_role == kEllipsis) {
     const TDots dots = DotsAt(at, limit, true);
     if (dots.count >= 2) {
@@ -157,20 +152,20 @@ TAfter TSentenceSegmenter::KindOfTextAfter(const char* at, bool after_line_break
       next = Skip(next, limit, kSpace, kLineBreak);
       next = Skip(next, limit, kOpen, kQuote);
       const bool capital = next != limit && RoleOf(CharAt(next, limit, false).code_point) == kUpper;
-      return capital ? TAfter::kEllipsisThenCapital : TAfter::kEllipsisOther;
+      return {capital ? TAfter::kEllipsisThenCapital : TAfter::kEllipsisOther};
     }
   }
   const char* const word = Skip(at, limit, kOpen, kQuote);
-  if (word == limit) return TAfter::kOther;
+  if (word == limit) return {TAfter::kOther};
   switch (RoleOf(CharAt(word, limit, false).code_point)) {
     case kLower:
-      return TAfter::kLowercase;
+      return {TAfter::kLowercase};
     case kUpper:
-      return IsFunctionWord(word, limit) ? TAfter::kFunctionWord : TAfter::kCapital;
+      return {TAfter::kCapital, word};
     case kDigit:
-      return TAfter::kDigit;
+      return {TAfter::kDigit};
     default:
-      return TAfter::kOther;
+      return {TAfter::kOther};
   }
 }
 
