@@ -117,9 +117,14 @@ void CopyFrom16(char* to, const char* from, std::size_t size) {
 // and characters outside ASCII that neither end a sentence nor open a list item) and returns
 // where they end. Sixteen bytes are stored at a time, also past the end of what is taken:
 // the output has room for that (MostWritten).
+// Outside lists, the commonest stops that change nothing are taken here too: a full stop
+// inside a word or number, and a wrapped line, which becomes a space.
 const char* TSentenceSegmenter::CopyPlain(const char* at) {
   if (list_kind_ != TListMarker::TKind::kNone) return CopyPlainInList(at);
   const unsigned char lowest_lead = deciding_.LowestLead();
+  const bool glued_goes_on = Decide(TBefore::kStop, TAfter::kGlued) == TDecision::kContinue;
+  const bool wrapped_goes_on = !ContentMatters(TBefore::kNone) &&
+                               Decide(TBefore::kNone, TAfter::kOther) == TDecision::kContinue;
   for (;;) {
     // The stops of 64 bytes are found at once and kept: most are a few bytes apart, and each
     // is looked at from here again.
@@ -146,7 +151,27 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
       cursor_ += taken;
     }
     if (ahead == 0) continue;
-    if (static_cast<unsigned char>(*at) < 0x80) return at;
+    const char byte = *at;
+    if (byte == '.') {
+      if (!glued_goes_on || end_ - at < 2 || static_cast<unsigned char>(at[1]) >= 0x80) return at;
+      const TCharRole next = kAsciiRoles[static_cast<unsigned char>(at[1])];
+      if (next != TCharRole::kLower && next != TCharRole::kUpper && next != TCharRole::kDigit) {
+        return at;
+      }
+      *cursor_++ = '.';
+      ++at;
+      continue;
+    }
+    if (byte == '\n' || byte == '\r') {
+      // Blanks before the line break are taken back by the general steps.
+      if (!wrapped_goes_on || at == begin_ || IsSpaceOrTab(at[-1])) return at;
+      const TSimpleGap gap = SimpleGapAt(at, end_);
+      if (!StartsWord(gap.end, end_)) return at;
+      *cursor_++ = ' ';
+      at = gap.end;
+      continue;
+    }
+    if (static_cast<unsigned char>(byte) < 0x80) return at;
     const std::size_t length = deciding_.PlainLength(at, end_);
     if (length == 0) return at;
     std::memcpy(cursor_, at, length);

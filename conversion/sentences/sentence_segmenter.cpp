@@ -35,6 +35,12 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
         plain_end_ = at;
         if (at == end_) break;
       }
+      if (list_kind_ == TListMarker::TKind::kNone) {
+        if (const char* const quick = StopBeforeWord(at)) {
+          at = quick;
+          continue;
+        }
+      }
     }
     if (IsWhiteSpace(*at)) {
       at = TakeBackBlanks(at);
@@ -59,7 +65,7 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
   return {static_cast<std::size_t>(at - begin_), static_cast<std::size_t>(cursor_ - out)};
 }
 
-bool TSentenceSegmenter::BeginSentence(const char* at) {
+bool TSentenceSegmenter::OpenSentence(const char* at) {
   if (!HasLookahead(at)) return false;
   if (!paragraph_open_) {
     if (paragraph_before_) Write(line_break_.data(), line_break_.data() + line_break_.size());
@@ -273,11 +279,18 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
     }
   }
 
+  return Conclude(at, end, gap, text_after, coarse, coarse == TBefore::kStop && dots == 1);
+}
+
+// Decides a possible sentence end: the terminators from `at` to `end`, the gap after them and
+// the text after it, as far as it has been looked at. Writes them and returns where the
+// segmenting goes on.
+const char* TSentenceSegmenter::Conclude(const char* at, const char* end, const TGap& gap,
+                                         TTextAfter text_after, TBefore coarse, bool single_stop) {
   // A single full stop is told apart by the word before it, where that can matter; a
   // capitalised word after it, by whether it is a function word, where that can matter then.
   TAfter after = text_after.kind;
   const bool capital = after == TAfter::kCapital;
-  const bool single_stop = coarse == TBefore::kStop && dots == 1;
   const TBefore before =
       single_stop && (WordKindMatters(after) || (capital && WordKindMatters(TAfter::kFunctionWord)))
           ? KindOfWordBefore(at)

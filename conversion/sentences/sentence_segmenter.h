@@ -8,6 +8,7 @@
 
 #include "conversion/sentences/language_words.h"
 #include "conversion/sentences/sentence_rules.h"
+#include "conversion/sentences/text_scan.h"
 #include "conversion/sentences/unicode_chars.h"
 
 namespace splitta::conversion::sentences {
@@ -75,10 +76,22 @@ class TSentenceSegmenter {
   // bytes after the window.
   const char* Gap(const char* at);
   const char* Terminators(const char* at);
+  const char* StopBeforeWord(const char* at);
   const char* OtherChar(const char* at);
   const char* PossibleListMarker(const char* at);
   char NextMarkerStart() const;
-  bool BeginSentence(const char* at);
+  // Opens a sentence at `at`; false where that needs bytes after the window.
+  bool BeginSentence(const char* at) {
+    // Most sentences start with a word of two letters or more in an open paragraph.
+    if (paragraph_open_ && HasLookahead(at) && end_ - at >= 2 && IsAsciiLetter(at[0]) &&
+        IsAsciiLetter(at[1])) {
+      sentence_open_ = true;
+      marker_dot_ = kNoOffset;
+      return true;
+    }
+    return OpenSentence(at);
+  }
+  bool OpenSentence(const char* at);
   const char* CopyPlain(const char* at);
   const char* CopyPlainInList(const char* at);
   std::size_t BlanksBefore(const char* at) const;
@@ -126,6 +139,8 @@ class TSentenceSegmenter {
     const char* capital = nullptr;
   };
   TTextAfter KindOfTextAfter(const char* at, bool after_line_break, TBefore before) const;
+  const char* Conclude(const char* at, const char* end, const TGap& gap, TTextAfter text_after,
+                       TBefore coarse, bool single_stop);
   bool IsFunctionWord(const char* at, const char* limit) const;
 
   std::uint64_t OffsetOf(const char* at) const {

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the text before and after a possible sentence end is, for the rules.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "conversion/sentences/sentence_segmenter.h"
 #include "conversion/sentences/text_scan.h"
@@ -60,6 +65,27 @@ TDots DotsAt(const char* at, const char* limit, bool spaced) {
   return dots;
 }
 
+// Where the word that ends at `end` begins: after the last white space before `end`, or at
+// `earliest`.
+const char* WordBegin(const char* end, const char* earliest) {
+  const char* begin = end;
+#if defined(__SSE2__)
+  // Most words are shorter than sixteen bytes: their start is found in one step.
+  if (end - earliest >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(white));
+    if (found != 0) return end - 16 + (32 - std::countl_zero(found));
+    begin = end - 16;
+  }
+#endif
+  while (begin != earliest && !IsWhiteSpace(begin[-1])) --begin;
+  return begin;
+}
+
 }  // namespace
 
 // "1." "12)" "a." "b.)" followed by white space or the end of the text.
@@ -104,8 +130,7 @@ TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
   if (OffsetOf(stop) == marker_dot_) return TBefore::kListMarker;
   const char* const earliest =
       stop - std::min(static_cast<std::ptrdiff_t>(kLookBehind), stop - begin_);
-  const char* word_begin = stop;
-  while (word_begin != earliest && !IsWhiteSpace(word_begin[-1])) --word_begin;
+  const char* word_begin = WordBegin(stop, earliest);
   // A word that reaches back this far is no abbreviation, wherever the window starts.
   if (word_begin == earliest && OffsetOf(earliest) != 0) return TBefore::kStop;
   word_begin = Skip(word_begin, stop, kOpen, kQuote);

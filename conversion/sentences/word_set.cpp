@@ -13,7 +13,8 @@ TWordSet::TWordSet(std::span<const std::string_view> words, bool any_case) : any
       throw std::length_error("a word set holds words of 1 to 16 bytes");
     }
     longest_ = std::max(longest_, word.size());
-    first_letters_[word.size()] |= FirstLetterBit(word[0]);
+    // Either case of a letter, whether the set is asked in any case or not: this only rejects.
+    ends_[word.size()][LetterIndex(word.front())] |= std::uint32_t{1} << LetterIndex(word.back());
     const TKey key = KeyOf(word);
     std::size_t slot = SlotOf(key);
     while (slots_[slot] != TKey{} && slots_[slot] != key) slot = (slot + 1) % kSlots;

@@ -31,20 +31,20 @@ class TWordSet {
   TKey KeyOf(std::string_view word) const;
   static std::size_t SlotOf(const TKey& key);
 
-  // A first check that rejects most words at once: by length, the first letters of the words
-  // (a to z, and one bit for any other byte).
-  static std::uint32_t FirstLetterBit(char first);
+  // A first check that rejects most words at once: by length, first and last letter (a to z,
+  // and one more for any other byte), one bit for each last letter.
+  static unsigned LetterIndex(char byte);
   static std::uint64_t Lowered(std::uint64_t word);
 
   bool any_case_;
   std::size_t longest_ = 0;
-  std::array<std::uint32_t, kLongestWord + 1> first_letters_{};
+  std::array<std::array<std::uint32_t, 27>, kLongestWord + 1> ends_{};
   std::array<TKey, kSlots> slots_{};  // a zero key is an empty slot
 };
 
 inline bool TWordSet::Contains(std::string_view word) const {
   if (word.empty() || word.size() > longest_ ||
-      (first_letters_[word.size()] & FirstLetterBit(word[0])) == 0) {
+      (ends_[word.size()][LetterIndex(word.front())] >> LetterIndex(word.back()) & 1) == 0) {
     return false;
   }
   const TKey key = KeyOf(word);
@@ -106,9 +106,9 @@ inline TWordSet::TKey TWordSet::KeyOf(std::string_view word) const {
   return key;
 }
 
-inline std::uint32_t TWordSet::FirstLetterBit(char first) {
-  const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first | 0x20) : first;
-  return std::uint32_t{1} << (lower >= 'a' && lower <= 'z' ? lower - 'a' : 26);
+inline unsigned TWordSet::LetterIndex(char byte) {
+  const unsigned lower = static_cast<unsigned char>(byte) | 0x20u;
+  return lower - 'a' < 26 ? lower - 'a' : 26;
 }
 
 inline std::size_t TWordSet::SlotOf(const TKey& key) {
