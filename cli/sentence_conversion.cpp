@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/sentence_conversion.h"
 
-#include <memory>
-
 #include "conversion/sentences/sentence_stream.h"
 #include "files/block_io.h"
 
@@ -14,15 +12,15 @@ std::uint64_t ConvertSentences(int input_fd, conversion::TLineEndStyle style,
                                std::string_view language, std::size_t block_size,
                                const TBlockSink& write, const TProgressReport& progress) {
   conversion::sentences::TSentenceStream stream(style, language);
-  const auto input = std::make_unique_for_overwrite<char[]>(block_size);
   std::uint64_t bytes_read = 0;
   for (;;) {
-    const std::size_t got = files::ReadBlock(input_fd, input.get(), block_size);
+    // Each block is read straight into the stream's window.
+    char* const room = stream.Room(block_size).data();
+    const std::size_t got = files::ReadBlock(input_fd, room, block_size);
     if (got == 0) break;
-    const std::string_view block(input.get(), got);
     bytes_read += got;
-    if (progress) progress(block, bytes_read);
-    const std::string_view output = stream.Feed(block);
+    if (progress) progress(std::string_view(room, got), bytes_read);
+    const std::string_view output = stream.FeedRoom(got);
     if (!output.empty()) write(output);
   }
   const std::string_view rest = stream.Finish();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversion/sentences/sentence_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace splitta::conversion::sentences {
@@ -10,14 +11,35 @@ TSentenceStream::TSentenceStream(TLineEndStyle style, std::string_view language)
       line_break_size_(LineBreakOf(style).size()) {}
 
 std::string_view TSentenceStream::Feed(std::string_view block) {
+  const std::span<char> room = Room(block.size());
+  if (!block.empty()) std::memcpy(room.data(), block.data(), block.size());
+  return FeedRoom(block.size());
+}
+
+std::span<char> TSentenceStream::Room(std::size_t size) {
+  // What was segmented is dropped, but for the bytes a decision may look back at.
   const std::size_t dropped = next_ > kLookBehind ? next_ - kLookBehind : 0;
-  window_.erase(0, dropped);
-  window_offset_ += dropped;
-  next_ -= dropped;
-  window_.append(block);
+  if (dropped != 0) {
+    std::memmove(window_.get(), window_.get() + dropped, window_size_ - dropped);
+    window_size_ -= dropped;
+    window_offset_ += dropped;
+    next_ -= dropped;
+  }
+  if (window_size_ + size > window_room_) {
+    const std::size_t room = std::max(window_size_ + size, 2 * window_room_);
+    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    if (window_size_ != 0) std::memcpy(larger.get(), window_.get(), window_size_);
+    window_ = std::move(larger);
+    window_room_ = room;
+  }
+  return {window_.get() + window_size_, window_room_ - window_size_};
+}
+
+std::string_view TSentenceStream::FeedRoom(std::size_t size) {
+  window_size_ += size;
   output_size_ = 0;
   Segment(TTextEnd::kMayGoOn);
-  if (window_.size() - next_ > kMostHeld) Segment(TTextEnd::kCut);
+  if (window_size_ - next_ > kMostHeld) Segment(TTextEnd::kCut);
   return {output_.get(), output_size_};
 }
 
@@ -29,7 +51,7 @@ std::string_view TSentenceStream::Finish() {
 
 void TSentenceStream::Segment(TTextEnd text_end) {
   const std::size_t room =
-      output_size_ + TSentenceSegmenter::MostWritten(window_.size() - next_, line_break_size_);
+      output_size_ + TSentenceSegmenter::MostWritten(window_size_ - next_, line_break_size_);
   if (room > output_room_) {
     auto larger = std::make_unique_for_overwrite<char[]>(room);
     if (output_size_ != 0) std::memcpy(larger.get(), output_.get(), output_size_);
@@ -37,7 +59,8 @@ void TSentenceStream::Segment(TTextEnd text_end) {
     output_room_ = room;
   }
   const auto segmented =
-      segmenter_.Segment(window_, window_offset_, next_, text_end, output_.get() + output_size_);
+      segmenter_.Segment(std::string_view(window_.get(), window_size_), window_offset_, next_,
+                         text_end, output_.get() + output_size_);
   next_ = segmented.next;
   output_size_ += segmented.written;
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <span>
 #include <string_view>
 
 #include "conversion/line_end_style.h"
@@ -28,11 +28,16 @@ class TSentenceStream {
   // What the next block of the text makes of the sentences so far; valid until the next call.
   std::string_view Feed(std::string_view block);
 
+  // Room for at least `size` bytes of the next block, to read it into without a copy; then
+  // FeedRoom(bytes read) is Feed of them. Valid until the next call.
+  std::span<char> Room(std::size_t size);
+  std::string_view FeedRoom(std::size_t size);
+
   // The rest, once the text has ended; valid until the stream goes.
   std::string_view Finish();
 
   // How many bytes of the text are held now: those not yet segmented and a few before them.
-  std::size_t HeldBytes() const { return window_.size(); }
+  std::size_t HeldBytes() const { return window_size_; }
 
  private:
   // Segments what is held, and appends the output to the output of this call so far.
@@ -41,7 +46,9 @@ class TSentenceStream {
   TSentenceSegmenter segmenter_;
   std::size_t line_break_size_;
   // The bytes not yet segmented, and up to kLookBehind bytes before them.
-  std::string window_;
+  std::unique_ptr<char[]> window_;
+  std::size_t window_size_ = 0;
+  std::size_t window_room_ = 0;
   std::uint64_t window_offset_ = 0;  // the offset in the text of window_[0]
   std::size_t next_ = 0;             // the first byte of window_ not segmented
   std::unique_ptr<char[]> output_;
