@@ -153,13 +153,17 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
     if (ahead == 0) continue;
     const char byte = *at;
     if (byte == '.') {
-      if (!glued_goes_on || end_ - at < 2 || static_cast<unsigned char>(at[1]) >= 0x80) return at;
+      if (end_ - at < 2 || static_cast<unsigned char>(at[1]) >= 0x80) return at;
       const TCharRole next = kAsciiRoles[static_cast<unsigned char>(at[1])];
-      if (next != TCharRole::kLower && next != TCharRole::kUpper && next != TCharRole::kDigit) {
-        return at;
+      if (next == TCharRole::kLower || next == TCharRole::kUpper || next == TCharRole::kDigit) {
+        if (!glued_goes_on) return at;
+        *cursor_++ = '.';
+        ++at;
+        continue;
       }
-      *cursor_++ = '.';
-      ++at;
+      const char* const word = StopBeforeWord(at);
+      if (word == nullptr) return at;
+      at = word;
       continue;
     }
     if (byte == '\n' || byte == '\r') {
@@ -178,6 +182,37 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
     at += length;
     cursor_ += length;
   }
+}
+
+// Decides the full stop at `at` when it follows a word and white space with one line break at
+// most and a word follow it, the commonest sentence end, and returns that word; where the
+// sentence ends there, the next one opens at it. nullptr where the general steps must take it.
+const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
+  if (static_cast<std::size_t>(end_ - at) <= 2 * kLookahead || !IsAttached(at) ||
+      !IsWhiteSpace(at[1]) || !ContentMatters(TBefore::kStop)) {
+    return nullptr;
+  }
+  const TSimpleGap gap = SimpleGapAt(at + 1, end_);
+  if (static_cast<std::size_t>(end_ - gap.end) < kLookahead || !StartsWord(gap.end, end_)) {
+    return nullptr;
+  }
+  const TTextAfter text_after =
+      kAsciiRoles[static_cast<unsigned char>(*gap.end)] == TCharRole::kLower
+          ? TTextAfter{TAfter::kLowercase}
+          : TTextAfter{TAfter::kCapital, gap.end};
+  const TKinds kinds = KindsAround(at, text_after, gap.end, TBefore::kStop, true);
+  *cursor_++ = '.';
+  if (Decide(kinds.before, kinds.after) == TDecision::kBreak) {
+    // The sentence ends, and the next opens at the word, in the same paragraph: two letters
+    // are neither a bullet nor a list marker.
+    Write(line_break_.data(), line_break_.data() + line_break_.size());
+    marker_dot_ = kNoOffset;
+  } else if (gap.line_breaks == 0) {
+    Write(at + 1, gap.end);
+  } else {
+    *cursor_++ = ' ';
+  }
+  return gap.end;
 }
 
 // CopyPlain with the first byte of the list's next marker as a stop too, and near the end of

@@ -35,12 +35,6 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
         plain_end_ = at;
         if (at == end_) break;
       }
-      if (list_kind_ == TListMarker::TKind::kNone) {
-        if (const char* const quick = StopBeforeWord(at)) {
-          at = quick;
-          continue;
-        }
-      }
     }
     if (IsWhiteSpace(*at)) {
       at = TakeBackBlanks(at);
@@ -287,31 +281,40 @@ const char* TSentenceSegmenter::Terminators(const char* at) {
 // segmenting goes on.
 const char* TSentenceSegmenter::Conclude(const char* at, const char* end, const TGap& gap,
                                          TTextAfter text_after, TBefore coarse, bool single_stop) {
-  // A single full stop is told apart by the word before it, where that can matter; a
-  // capitalised word after it, by whether it is a function word, where that can matter then.
-  TAfter after = text_after.kind;
-  const bool capital = after == TAfter::kCapital;
-  const TBefore before =
-      single_stop && (WordKindMatters(after) || (capital && WordKindMatters(TAfter::kFunctionWord)))
-          ? KindOfWordBefore(at)
-          : coarse;
-  if (capital && Decide(before, TAfter::kCapital) != Decide(before, TAfter::kFunctionWord) &&
-      IsFunctionWord(text_after.capital, LookaheadLimit(gap.end))) {
-    after = TAfter::kFunctionWord;
-  }
+  const TKinds kinds = KindsAround(at, text_after, gap.end, coarse, single_stop);
   Write(at, end);
-  if (Decide(before, after) == TDecision::kBreak) {
-    if (after == TAfter::kParagraphEnd) {
+  if (Decide(kinds.before, kinds.after) == TDecision::kBreak) {
+    if (kinds.after == TAfter::kParagraphEnd) {
       EndParagraph();
     } else {
       EndSentence();
     }
-  } else if (after == TAfter::kGlued) {
+  } else if (kinds.after == TAfter::kGlued) {
     return end;
   } else {
     WriteGap(end, gap);
   }
   return gap.end;
+}
+
+// The kinds before and after the terminators at `at`, told apart as far as the decision needs:
+// a single full stop by the word before it, where that can matter; a capitalised word after
+// it, by whether it is a function word, where that can matter then.
+TSentenceSegmenter::TKinds TSentenceSegmenter::KindsAround(const char* at, TTextAfter text_after,
+                                                           const char* gap_end, TBefore coarse,
+                                                           bool single_stop) const {
+  TKinds kinds{coarse, text_after.kind};
+  const bool capital = kinds.after == TAfter::kCapital;
+  if (single_stop &&
+      (WordKindMatters(kinds.after) || (capital && WordKindMatters(TAfter::kFunctionWord)))) {
+    kinds.before = KindOfWordBefore(at);
+  }
+  if (capital &&
+      Decide(kinds.before, TAfter::kCapital) != Decide(kinds.before, TAfter::kFunctionWord) &&
+      IsFunctionWord(text_after.capital, LookaheadLimit(gap_end))) {
+    kinds.after = TAfter::kFunctionWord;
+  }
+  return kinds;
 }
 
 void TSentenceSegmenter::EndSentence() {

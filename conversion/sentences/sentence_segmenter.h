@@ -76,7 +76,6 @@ class TSentenceSegmenter {
   // bytes after the window.
   const char* Gap(const char* at);
   const char* Terminators(const char* at);
-  const char* StopBeforeWord(const char* at);
   const char* OtherChar(const char* at);
   const char* PossibleListMarker(const char* at);
   char NextMarkerStart() const;
@@ -94,6 +93,7 @@ class TSentenceSegmenter {
   bool OpenSentence(const char* at);
   const char* CopyPlain(const char* at);
   const char* CopyPlainInList(const char* at);
+  const char* StopBeforeWord(const char* at);
   std::size_t BlanksBefore(const char* at) const;
   const char* TakeBackBlanks(const char* at);
 
@@ -141,6 +141,12 @@ class TSentenceSegmenter {
   TTextAfter KindOfTextAfter(const char* at, bool after_line_break, TBefore before) const;
   const char* Conclude(const char* at, const char* end, const TGap& gap, TTextAfter text_after,
                        TBefore coarse, bool single_stop);
+  struct TKinds {
+    TBefore before;
+    TAfter after;
+  };
+  TKinds KindsAround(const char* at, TTextAfter text_after, const char* gap_end, TBefore coarse,
+                     bool single_stop) const;
   bool IsFunctionWord(const char* at, const char* limit) const;
 
   std::uint64_t OffsetOf(const char* at) const {
