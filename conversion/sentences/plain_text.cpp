@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Copying the text that decides nothing, sixteen bytes at a time.
+// Copying the text that decides nothing, many bytes at a time.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -98,25 +98,12 @@ bool IsPlainByte(char byte, char also, unsigned char lowest_lead) {
   return byte != also && (kPlainBytes[value] || (value >= 0x80 && value < lowest_lead));
 }
 
-// Copies `size` bytes from `from`, of which at least 16 can be read, to `to`, with stores of
-// 16 bytes that may go up to 15 bytes past them.
-void CopyFrom16(char* to, const char* from, std::size_t size) {
-  if (size <= 16) {
-    std::memcpy(to, from, 16);
-    return;
-  }
-  for (std::size_t copied = 0; copied + 16 < size; copied += 16) {
-    std::memcpy(to + copied, from + copied, 16);
-  }
-  std::memcpy(to + size - 16, from + size - 16, 16);
-}
-
 }  // namespace
 
 // Copies the bytes from `at` that are written as they come (ASCII bytes that decide nothing,
 // and characters outside ASCII that neither end a sentence nor open a list item) and returns
-// where they end. Sixteen bytes are stored at a time, also past the end of what is taken:
-// the output has room for that (MostWritten).
+// where they end. Whole blocks of bytes are stored at a time, also past the end of what is
+// taken: the output has room for that (MostWritten).
 // Outside lists, the commonest stops that change nothing are taken here too: a full stop
 // inside a word or number, and a wrapped line, which becomes a space.
 const char* TSentenceSegmenter::CopyPlain(const char* at) {
@@ -141,15 +128,12 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
     const std::uint64_t ahead = stops_ >> offset;
     const std::size_t taken =
         ahead == 0 ? 64 - offset : static_cast<std::size_t>(std::countr_zero(ahead));
-    if (taken != 0) {
-      if (end_ - at >= 16) {
-        CopyFrom16(cursor_, at, taken);
-      } else {
-        std::memcpy(cursor_, at, taken);
-      }
-      at += taken;
-      cursor_ += taken;
-    }
+    // All 64 bytes, whatever is taken of them, without a branch on how many: the bytes past
+    // the stop are written over next.
+    static_assert(kCopiedPast >= 64);
+    std::memcpy(cursor_, at, 64);
+    at += taken;
+    cursor_ += taken;
     if (ahead == 0) continue;
     const char byte = *at;
     if (byte == '.') {

@@ -37,11 +37,15 @@ class TSentenceSegmenter {
   TSentenceSegmenter(std::string_view line_break, const TLanguageWords& words)
       : line_break_(line_break), words_(words), deciding_(TDecidingChars::Get()) {}
 
+  // Plain text is copied 64 bytes at a time, past the byte that stops the copy too: Segment
+  // reads up to this many bytes past the window (whatever they hold) and stores up to this many
+  // past what it writes.
+  static constexpr std::size_t kCopiedPast = 64;
+
   // The room Segment needs for `size` bytes of text: one line break for each byte at the most
-  // (which then also ends a sentence, a paragraph or the text).
-  // Plain text is stored sixteen bytes at a time, so there are 16 bytes more.
+  // (which then also ends a sentence, a paragraph or the text), and kCopiedPast bytes more.
   static std::size_t MostWritten(std::size_t size, std::size_t line_break_size) {
-    return (size + 2) * (1 + line_break_size) + 16;
+    return (size + 2) * (1 + line_break_size) + kCopiedPast;
   }
 
   struct TSegmented {
@@ -50,7 +54,8 @@ class TSentenceSegmenter {
   };
 
   // Segments `window` from index `from` on and writes the output to `out`, which has room for
-  // MostWritten(window.size() - from) bytes. `window` starts at offset `window_offset` of the
+  // MostWritten(window.size() - from) bytes. kCopiedPast bytes after `window` can be read.
+  // `window` starts at offset `window_offset` of the
   // text, and holds from that offset on every byte not yet segmented and at least kLookBehind
   // bytes before them (or all, near the start). With kMayGoOn, the bytes from `next` on must be
   // given again, with more behind them; otherwise `next` is the window's size.

@@ -27,7 +27,9 @@ std::span<char> TSentenceStream::Room(std::size_t size) {
   }
   if (window_size_ + size > window_room_) {
     const std::size_t room = std::max(window_size_ + size, 2 * window_room_);
-    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    // The segmenter may read a little past the window: those bytes are there too.
+    auto larger = std::make_unique_for_overwrite<char[]>(room + TSentenceSegmenter::kCopiedPast);
+    std::memset(larger.get() + room, 0, TSentenceSegmenter::kCopiedPast);
     if (window_size_ != 0) std::memcpy(larger.get(), window_.get(), window_size_);
     window_ = std::move(larger);
     window_room_ = room;
