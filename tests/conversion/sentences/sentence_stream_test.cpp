@@ -43,10 +43,8 @@ std::string WithoutWhiteSpace(std::string text) {
   return text;
 }
 
-// Random text from pieces that each meet a rule, with random cuts: nothing but white space
-// changes, no line has a space at either end, no two empty lines follow each other, and the
-// cuts change nothing.
-TEST(SentenceStream, ChangesNothingButWhiteSpaceOnRandomText) {
+// Random text from pieces that each meet a rule.
+std::string RandomText(std::mt19937& random, int most_pieces) {
   static const char* const kPieces[] = {
       "word",
       "Word",
@@ -83,14 +81,20 @@ TEST(SentenceStream, ChangesNothingButWhiteSpaceOnRandomText) {
       "$",
       "a",
   };
+  std::string text;
+  const int pieces = std::uniform_int_distribution<int>(0, most_pieces)(random);
+  for (int k = 0; k < pieces; ++k) {
+    text += kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
+  }
+  return text;
+}
+
+// Random text with random cuts: nothing but white space changes, no line has a space at either
+// end, no two empty lines follow each other, and the cuts change nothing.
+TEST(SentenceStream, ChangesNothingButWhiteSpaceOnRandomText) {
   std::mt19937 random(20261218);
   for (int round = 0; round < 300; ++round) {
-    std::string text;
-    const int pieces = std::uniform_int_distribution<int>(0, 80)(random);
-    for (int k = 0; k < pieces; ++k) {
-      text +=
-          kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
-    }
+    const std::string text = RandomText(random, 80);
     const std::string out = Segmented(text);
     ASSERT_EQ(WithoutWhiteSpace(out), WithoutWhiteSpace(text)) << text;
     const std::vector<std::string> lines = LinesOf(out);
@@ -107,6 +111,19 @@ TEST(SentenceStream, ChangesNothingButWhiteSpaceOnRandomText) {
     ASSERT_TRUE(out.empty() || out.back() == '\n') << text;
     const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, text.size())(random);
     ASSERT_EQ(SegmentedInBlocks(text, {cut / 2, cut}), out) << text;
+  }
+}
+
+// With a text at hand far past a possible sentence end, its commonest cases are decided on a
+// path of their own; given in blocks of sixteen bytes, every case is decided the general way.
+// Both decide alike.
+TEST(SentenceStream, DecidesAlikeWithLittleOrMuchOfTheTextAtHand) {
+  std::mt19937 random(20261219);
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = RandomText(random, 600);
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 16; cut < text.size(); cut += 16) cuts.push_back(cut);
+    ASSERT_EQ(SegmentedInBlocks(text, cuts), Segmented(text)) << text;
   }
 }
 
