@@ -29,6 +29,62 @@ constexpr std::array<bool, 256> MakePlainBytes() {
 }
 constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
 
+#if !defined(__SSE2__)
+// Sixteen bytes at a time, in whatever vector registers the processor has.
+using TSixteenBytes = unsigned char __attribute__((vector_size(16)));
+// What comparing them gives: 0 or -1 for each.
+using TSixteenFlags = signed char __attribute__((vector_size(16)));
+
+TSixteenBytes SixteenBytesAt(const char* at) {
+  TSixteenBytes bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// One bit for each of sixteen bytes that are 0x00 or 0xFF, the first byte lowest: their top
+// bits gathered by a multiply.
+std::uint32_t TopBitsOf(TSixteenFlags bytes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &bytes, sizeof halves);
+  if constexpr (std::endian::native == std::endian::big) {
+    halves[0] = __builtin_bswap64(halves[0]);
+    halves[1] = __builtin_bswap64(halves[1]);
+  }
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  constexpr std::uint64_t kGather = 0x0002040810204081u;
+  const auto gather = [&](std::uint64_t half) {
+    return static_cast<std::uint32_t>(((half & kTops) * kGather) >> 56);
+  };
+  return gather(halves[0]) | gather(halves[1]) << 8;
+}
+#endif
+
+// Which of sixteen bytes are a full stop inside a word or number ("3.14", "www.gnu.org"): a
+// "." right before an ASCII letter or digit. Reads the byte after the sixteen too.
+std::uint32_t GluedStopsAmong16(const char* at) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+  // Whether x - low < count, as unsigned bytes.
+  const auto in_range = [](__m128i x, char low, char count) {
+    const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(count - 1))),
+                          offset);
+  };
+  const __m128i letter = in_range(_mm_or_si128(next, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i digit = in_range(next, '0', 10);
+  const __m128i glued =
+      _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), _mm_or_si128(letter, digit));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(glued));
+#else
+  const TSixteenBytes bytes = SixteenBytesAt(at);
+  const TSixteenBytes next = SixteenBytesAt(at + 1);
+  const auto letter = static_cast<TSixteenBytes>((next | 0x20) - 'a') < 26;
+  const auto digit = static_cast<TSixteenBytes>(next - '0') < 10;
+  return TopBitsOf((bytes == '.') & (letter | digit));
+#endif
+}
+
 // Finds which of sixteen bytes stop the copying of plain text: a byte that is not a plain ASCII
 // byte (see MakePlainBytes), is `also`, or is a byte outside ASCII from `lowest_lead` on (bytes
 // outside ASCII below it start no character that decides). One bit per byte, the first byte
@@ -63,25 +119,9 @@ class TStopFinder {
             _mm_cmpeq_epi8(bytes, also_)));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(special));
 #else
-    // Sixteen bytes at a time, in whatever vector registers the processor has.
-    using TSixteenBytes = unsigned char __attribute__((vector_size(16)));
-    TSixteenBytes bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    const auto special = (bytes >= lowest_lead_) | (bytes == '\n') | (bytes == '\r') |
-                         (bytes == '.') | (bytes == '!') | (bytes == '?') | (bytes == also_);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &special, sizeof halves);
-    if constexpr (std::endian::native == std::endian::big) {
-      halves[0] = __builtin_bswap64(halves[0]);
-      halves[1] = __builtin_bswap64(halves[1]);
-    }
-    // One bit of each byte's 0x00 or 0xFF: the bytes' top bits gathered by a multiply.
-    constexpr std::uint64_t kTops = 0x8080808080808080u;
-    constexpr std::uint64_t kGather = 0x0002040810204081u;
-    const auto gather = [&](std::uint64_t half) {
-      return static_cast<std::uint32_t>(((half & kTops) * kGather) >> 56);
-    };
-    return gather(halves[0]) | gather(halves[1]) << 8;
+    const TSixteenBytes bytes = SixteenBytesAt(at);
+    return TopBitsOf((bytes >= lowest_lead_) | (bytes == '\n') | (bytes == '\r') | (bytes == '.') |
+                     (bytes == '!') | (bytes == '?') | (bytes == also_));
 #endif
   }
 
@@ -117,11 +157,18 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
     // is looked at from here again.
     auto offset = static_cast<std::size_t>(at - stops_begin_);
     if (at < stops_begin_ || offset >= 64) {
-      if (end_ - at < 64) return CopyPlainInList(at);
+      // The byte after the 64 is looked at too.
+      if (end_ - at <= 64) return CopyPlainInList(at);
       static const TStopFinder finder('\n', lowest_lead);
       stops_ = finder.StopsAmong16(at) | std::uint64_t{finder.StopsAmong16(at + 16)} << 16 |
                std::uint64_t{finder.StopsAmong16(at + 32)} << 32 |
                std::uint64_t{finder.StopsAmong16(at + 48)} << 48;
+      // A full stop inside a word or number is copied as it comes.
+      if (glued_goes_on) {
+        stops_ &= ~(GluedStopsAmong16(at) | std::uint64_t{GluedStopsAmong16(at + 16)} << 16 |
+                    std::uint64_t{GluedStopsAmong16(at + 32)} << 32 |
+                    std::uint64_t{GluedStopsAmong16(at + 48)} << 48);
+      }
       stops_begin_ = at;
       offset = 0;
     }
