@@ -22,7 +22,7 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
   text_end_ = text_end;
   cursor_ = out;
   plain_begin_ = nullptr;
-  stops_begin_ = nullptr;
+  stops_begin_ = end_;  // no stops found yet in this window
   const char* at = begin_ + from;
   while (at != end_) {
     const char* next = nullptr;

@@ -181,7 +181,8 @@ class TSentenceSegmenter {
   // are taken back when a line break or a decision follows them.
   const char* plain_begin_ = nullptr;
   const char* plain_end_ = nullptr;
-  // The bytes that stop CopyPlain among the 64 from `stops_begin_`, one bit each.
+  // The bytes that stop CopyPlain among the 64 from `stops_begin_`, one bit each;
+  // `stops_begin_` is the window's end while none have been found in it.
   const char* stops_begin_ = nullptr;
   std::uint64_t stops_ = 0;
 };
