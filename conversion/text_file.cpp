@@ -34,8 +34,7 @@ std::unique_ptr<files::TChangeWatch> WatchRead(int fd, const std::string& path) 
       files::FollowLinks(path, place) != 0) {
     return nullptr;
   }
-  const files::TFileDescriptor directory(
-      files::OpenRepeating(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const files::TFileDescriptor directory = files::OpenDirectoryPath(place.directory.c_str());
   if (!directory) return nullptr;
   return std::make_unique<files::TChangeWatch>(fd, directory.Get(), place.name);
 }

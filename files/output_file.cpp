@@ -128,10 +128,6 @@ bool StickyAgainstUs(const struct stat& file, const struct stat& directory) {
          us != directory.st_uid;
 }
 
-TFileDescriptor OpenDirectory(const std::string& path) {
-  return TFileDescriptor(OpenRepeating(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
 }  // namespace
 
 TOutputFile::TOutputFile(const std::string& path, TOutputOptions options) : batch_(options.batch) {
@@ -171,7 +167,7 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   if (const int error = FollowLinks(path, place); error != 0) {
     ThrowSystemError(TFileStep::kOpen, error);
   }
-  directory_ = OpenDirectory(place.directory);
+  directory_ = OpenDirectoryPath(place.directory.c_str());
   if (!directory_) ThrowSystemError(TFileStep::kOpen, errno);
   directory_path_ = std::move(place.directory);
   name_ = std::move(place.name);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/spool_file.h"
 
-#include <fcntl.h>
+#include <sys/types.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -33,7 +33,7 @@ TSpoolFile::TSpoolFile(const std::string& directory)
   int error = ENOENT;
   for (const std::string& place : {directory, TemporaryDirectory(), std::string("/tmp")}) {
     if (place.empty()) continue;
-    directory_ = TFileDescriptor(OpenRepeating(place.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    directory_ = OpenDirectoryPath(place.c_str());
     if (!directory_) {
       error = errno;
       continue;

@@ -45,6 +45,10 @@ int OpenRepeating(const char* path, int flags, mode_t mode) noexcept {
   return Repeating(-1, 0, [&] { return ::open(path, flags, mode); });
 }
 
+TFileDescriptor OpenDirectoryPath(const char* path) noexcept {
+  return TFileDescriptor(OpenRepeating(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
 int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode) noexcept {
   return Repeating(-1, 0, [&] { return ::openat(directory_fd, name, flags, mode); });
 }

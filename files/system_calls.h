@@ -44,6 +44,10 @@ class TFileDescriptor {
 
 int OpenRepeating(const char* path, int flags, mode_t mode = 0) noexcept;
 int OpenAtRepeating(int directory_fd, const char* name, int flags, mode_t mode = 0) noexcept;
+// A directory held by a descriptor that only names it (O_PATH): enough for the *at calls under
+// it, for fstat and for a change watch, and granted without the right to list it. Empty, with
+// errno set, when the path is no directory that can be reached.
+TFileDescriptor OpenDirectoryPath(const char* path) noexcept;
 ssize_t ReadRepeating(int fd, void* buffer, std::size_t size) noexcept;
 // A read of a non-blocking descriptor that returns what is there: EAGAIN when nothing is.
 ssize_t ReadAvailable(int fd, void* buffer, std::size_t size) noexcept;
