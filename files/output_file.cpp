@@ -14,8 +14,11 @@
 //     sealed:          sealed: linked in     sealed: permissions    sealed: the old file
 //     closed           under the name,       (checked), ACL,        overwritten once its
 //                      never over a name     attributes and kept    room is held, then
-//                      made meanwhile        time carried over;     flushed
-//                                            the old file closed
+//                      made meanwhile (or,   time carried over;     flushed
+//                      without links, the    the old file closed
+//                      name claimed by an
+//                      exclusive create and
+//                      renamed over)
 //                                                 |
 //                                                 v
 //                                            published: flushed (by the batch's syncfs, or

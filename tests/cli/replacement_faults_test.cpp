@@ -88,6 +88,7 @@ struct TScene {
   TScratchDir dir;
   std::optional<testing::TTmpfsMount> disk;
   std::optional<testing::TFuse2fsMount> fuse;
+  std::optional<testing::TFusefatMount> fat;
   files::TFileDescriptor lock_holder;  // another program's open file that holds a lock
 
   std::string operator/(const std::string& name) const { return dir / name; }
@@ -101,6 +102,11 @@ struct TScene {
   std::string MountFuse2fs() {
     fuse.emplace(dir / "fuse", 8 * kSmallDisk);
     return fuse->Mounted() ? "" : fuse->Why();
+  }
+  // Mounts a FAT image through FUSE (fusefat) on "fat"; returns why not, or "".
+  std::string MountFusefat() {
+    fat.emplace(dir / "fat", 8 * kSmallDisk);
+    return fat->Mounted() ? "" : fat->Why();
   }
 };
 
@@ -402,6 +408,62 @@ const FaultCase kCases[] = {
      [](const TScene& scene, const struct stat&) {
        EXPECT_EQ(StatOf(scene / "fuse/out.txt").st_mode & 07777, 0640u);
      }},
+    // fusefat has no links, no nameless files, no rename that keeps an existing name and no
+    // permission bits, and a file unlinked while open reads back as zeros there: a named
+    // temporary renamed over the old file, and a new name claimed by an exclusive create.
+    {"FusefatFileIsReplaced",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "fat/doc", kText);
+       return std::string();
+     },
+     "", "fat/doc", false, false, "", ""},
+    {"FusefatOutputIsReplaced",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "in.txt", kText);
+       WriteFileBytes(scene / "fat/out.txt", kPrecious);
+       return std::string();
+     },
+     "in.txt", "fat/out.txt", false, false, "", ""},
+    {"FusefatFileSavedByAnEditorWhileConverting",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "fat/doc", kLongText);
+       return std::string();
+     },
+     "",
+     "fat/doc",
+     false,
+     false,
+     "Access denied",
+     "cannot write fat/doc: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { SaveAsEditorsDo(scene / "fat/doc", "Saved by an editor.\n"); },
+     "Saved by an editor.\n"},
+    {"FusefatNewOutput",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "in.txt", kText);
+       return std::string();
+     },
+     "in.txt", "fat/new.txt", false, false, "", ""},
+    {"FusefatNewFileMadeWhileConverting",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "source", kLongText);
+       return std::string();
+     },
+     "source",
+     "fat/new.txt",
+     false,
+     false,
+     "Access denied",
+     "cannot write fat/new.txt: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { WriteFileBytes(scene / "fat/new.txt", "Made meanwhile.\n"); },
+     "Made meanwhile.\n",
+     true},
     {"PosixLockedFileRewrittenInPlace",
      [](TScene& scene) {
        MakeDirectory(scene / "locked", 0755);
@@ -492,7 +554,7 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
 
 TEST_P(ReplacementFaultTest, LosesNothing) {
   if ((Case().as_nobody || Case().target.starts_with("disk/") ||
-       Case().target.starts_with("fuse/")) &&
+       Case().target.starts_with("fuse/") || Case().target.starts_with("fat/")) &&
       ::geteuid() != 0) {
     GTEST_SKIP() << "needs a root test runner";
   }

@@ -93,4 +93,22 @@ TFuse2fsMount::~TFuse2fsMount() {
   ::unlink(image_.c_str());
 }
 
+TFusefatMount::TFusefatMount(const std::string& directory, std::size_t size_bytes)
+    : directory_(directory), image_(directory + ".img") {
+  why_ = MakeImage(directory, image_, size_bytes, {"mkfs.vfat"});
+  if (!why_.empty()) return;
+  // Read-only unless asked for "rw+"; it goes to the background once the file system is
+  // mounted.
+  if (!RunQuietly({"fusefat", "-o", "rw+", image_, directory})) {
+    why_ = "cannot mount the image with fusefat (is it installed, and /dev/fuse there?)";
+    return;
+  }
+  mounted_ = true;
+}
+
+TFusefatMount::~TFusefatMount() {
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  ::unlink(image_.c_str());
+}
+
 }  // namespace splitta::testing

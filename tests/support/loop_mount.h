@@ -51,4 +51,27 @@ class TFuse2fsMount {
   std::string why_;
 };
 
+// A small FAT file system in an image file, served through FUSE by fusefat: a file system
+// without links, nameless files, renames that keep an existing name, or permission bits, and
+// whose files unlinked while open read back as zeros. Needs root, /dev/fuse, mkfs.vfat
+// (dosfstools) and fusefat; Mounted() tells whether it worked, and Why() why not.
+class TFusefatMount {
+ public:
+  // Makes the image `directory` + ".img" of `size_bytes` and mounts it on `directory`, which is
+  // created (mode 0755).
+  TFusefatMount(const std::string& directory, std::size_t size_bytes);
+  ~TFusefatMount();
+  TFusefatMount(const TFusefatMount&) = delete;
+  TFusefatMount& operator=(const TFusefatMount&) = delete;
+
+  bool Mounted() const noexcept { return mounted_; }
+  const std::string& Why() const noexcept { return why_; }
+
+ private:
+  std::string directory_;
+  std::string image_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 }  // namespace splitta::testing
