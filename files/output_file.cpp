@@ -53,8 +53,11 @@
 //
 // "Still the same file?" is asked of one state, taken when the content was first read: by the
 // change watch, which sees what coarse timestamps hide, and by the file's inode, size and times,
-// which also cover a system that cannot watch. A replacement asks before the rename, a rewrite
-// before its first change, a new file by linking in without replacing.
+// which also cover a system that cannot watch. Where the watch cannot vouch for the file (it
+// could not be set; a FUSE or network file system), by its content too: a checksum of the bytes
+// read (or, for an output no one reads, of a read when it is opened) against a fresh read. A
+// replacement asks before the rename, a rewrite before its first change, a new file by linking
+// in without replacing.
 #include "files/output_file.h"
 
 #include <fcntl.h>
@@ -196,6 +199,8 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   } else {
     owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_);
     watch_ = owned_watch_.get();
+    // Where the watch cannot vouch for the file, the content the new one is checked against.
+    if (!options.old_content_follows) watch_->ReadContent();
   }
   // The name must still lead to the file opened; between the two, it was replaced.
   struct stat named {};
@@ -294,6 +299,7 @@ void TOutputFile::Append(std::string_view block) {
 }
 
 bool TOutputFile::SawChange() {
+  if (watch_->ContentDiffers()) return true;
   struct stat now {};
   if (::fstatat(directory_.Get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
     ThrowSystemError(TFileStep::kWrite, errno);

@@ -111,4 +111,25 @@ TFusefatMount::~TFusefatMount() {
   ::unlink(image_.c_str());
 }
 
+TBindfsMount::TBindfsMount(const std::string& source, const std::string& directory)
+    : directory_(directory) {
+  if (::geteuid() != 0) {
+    why_ = "mounting through FUSE needs root";
+    return;
+  }
+  if (::mkdir(directory.c_str(), 0755) != 0) {
+    why_ = "cannot create " + directory + ": " + std::strerror(errno);
+    return;
+  }
+  if (!RunQuietly({"bindfs", source, directory})) {
+    why_ = "cannot mount with bindfs (is it installed, and /dev/fuse there?)";
+    return;
+  }
+  mounted_ = true;
+}
+
+TBindfsMount::~TBindfsMount() {
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+}
+
 }  // namespace splitta::testing

@@ -74,4 +74,25 @@ class TFusefatMount {
   std::string why_;
 };
 
+// A directory served again through FUSE by bindfs, as a desktop's FUSE mounts (gvfs, sshfs,
+// rclone) serve files that other programs change behind them: a change made in `source` raises
+// no inotify event on the mount, and the mount answers attributes from a cache for a second.
+// Needs root, /dev/fuse and bindfs; Mounted() tells whether it worked, and Why() why not.
+class TBindfsMount {
+ public:
+  // Mounts `source`, an existing directory, on `directory`, which is created (mode 0755).
+  TBindfsMount(const std::string& source, const std::string& directory);
+  ~TBindfsMount();
+  TBindfsMount(const TBindfsMount&) = delete;
+  TBindfsMount& operator=(const TBindfsMount&) = delete;
+
+  bool Mounted() const noexcept { return mounted_; }
+  const std::string& Why() const noexcept { return why_; }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 }  // namespace splitta::testing
