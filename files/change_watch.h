@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,10 @@ namespace splitta::files {
 class TChangeWatch {
  public:
   // Watches the regular file open on `fd` and the name `name` in the directory open on
-  // `directory_fd` (O_PATH is enough); neither descriptor need stay open.
-  TChangeWatch(int fd, int directory_fd, std::string name);
+  // `directory_fd` (O_PATH is enough); neither descriptor need stay open. `remote` says whether
+  // the file is on a FUSE or network file system, where the caller has asked already.
+  TChangeWatch(int fd, int directory_fd, std::string name,
+               std::optional<bool> remote = std::nullopt);
   ~TChangeWatch();
   TChangeWatch(const TChangeWatch&) = delete;
   TChangeWatch& operator=(const TChangeWatch&) = delete;

@@ -165,10 +165,12 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     method_ = TMethod::kDirect;
     return;
   }
+  bool remote = false;
   if (target_) {
     const TFileSystem file_system = FileSystemOf(target_.Get());
     if (file_system.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
-    flushed_alone_ = file_system.remote;
+    remote = file_system.remote;
+    flushed_alone_ = remote;
   }
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
@@ -197,7 +199,7 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     }
     watch_ = read;
   } else {
-    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_);
+    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_, remote);
     watch_ = owned_watch_.get();
     // Where the watch cannot vouch for the file, the content the new one is checked against.
     if (!options.old_content_follows) watch_->ReadContent();
