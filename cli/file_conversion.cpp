@@ -88,9 +88,11 @@ std::string DirectoryOf(const std::string& path) {
 // Converts the whole input into `write`, whose failures are the output's. The first
 // kBinaryProbe bytes read are looked at for a NUL byte, as grep and dos2unix tell binary files,
 // before anything of them is written; the same bytes are looked at whether the input comes from
-// a file or in the smaller pieces of a pipe.
+// a file or in the smaller pieces of a pipe. `also_read`, if given, gets each block as it was
+// read.
 void Stream(const TInput& input, const std::string& input_path, const std::string& output_label,
-            const TConversionSettings& settings, bool in_place, const TBlockSink& write) {
+            const TConversionSettings& settings, bool in_place, const TBlockSink& write,
+            const TBlockSink& also_read = {}) {
   const std::string input_label = InputLabel(input_path);
   std::optional<TProgressMeter> meter;
   if (IsRegularFile(input)) {
@@ -120,6 +122,7 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
   };
   const auto report_read = [&](std::string_view block, std::uint64_t bytes_read) {
     if (clean < kBinaryProbe) look_at(block);
+    if (also_read) also_read(block);
     if (meter) meter->Update(bytes_read);
   };
   Concerning(kCannotRead, input_label, [&] {
@@ -134,10 +137,9 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
 
 std::unique_ptr<files::TOutputFile> OpenOutput(const std::string& path, const TInput& input,
                                                const TConversionSettings& settings,
-                                               files::TReplacementBatch* batch = nullptr) {
-  auto output = Concerning(kCannotWrite, OutputLabel(path), [&] {
-    return std::make_unique<files::TOutputFile>(path, files::TOutputOptions{.batch = batch});
-  });
+                                               const files::TOutputOptions& options = {}) {
+  auto output = Concerning(kCannotWrite, OutputLabel(path),
+                           [&] { return std::make_unique<files::TOutputFile>(path, options); });
   if (settings.keep_date && input.status) output->KeepModificationTime(input.status->st_mtim);
   return output;
 }
@@ -189,14 +191,17 @@ std::unique_ptr<files::TOutputFile> ConvertFileInPlace(const std::string& path,
   if (!IsRegularFile(input) || files::FileSystemOf(input.fd).pseudo) {
     throw TFileFailure(not_regular);
   }
-  auto output = OpenOutput(path, input, settings, &batch);
+  // The file is read whole next: where its content must be compared, those are the bytes.
+  auto output = OpenOutput(path, input, settings, {.batch = &batch, .old_content_follows = true});
   // A name swapped for a link between the two opens must not send this file's text elsewhere.
   if (!output->Replaces(*input.status)) {
     throw TFileFailure(std::string(kCannotWrite) + " " + OutputLabel(path) +
                        ": the file was replaced while it was opened");
   }
-  Stream(input, path, OutputLabel(path), settings, true,
-         [&](std::string_view block) { output->Append(block); });
+  Stream(
+      input, path, OutputLabel(path), settings, true,
+      [&](std::string_view block) { output->Append(block); },
+      [&](std::string_view block) { output->ReadOldContent(block); });
   Concerning(kCannotWrite, OutputLabel(path), [&] { output->Seal(); });
   return output;
 }

@@ -53,7 +53,9 @@ bool IsPathPadding(char byte) { return static_cast<unsigned char>(byte) <= 32; }
 
 // Reads a regular file of `size` bytes straight into the text and joins its lines in place.
 // Returns false when the file turned out shorter, so that its end has been seen already.
-bool ReadKnownSize(int fd, std::size_t size, std::string& text, const TKernel& kernel) {
+// `watch`, if any, gets the bytes as they were read.
+bool ReadKnownSize(int fd, std::size_t size, std::string& text, const TKernel& kernel,
+                   files::TChangeWatch* watch) {
   text.reserve(size);
   AdviseHugePages(text.data(), size);
   text.resize(size);
@@ -67,28 +69,32 @@ bool ReadKnownSize(int fd, std::size_t size, std::string& text, const TKernel& k
     }
     filled += got;
   }
+  if (watch != nullptr) watch->Read({text.data(), filled});
   text.resize(DropLineBreaks(text.data(), filled, kernel));
   return more;
 }
 
 // Reads to the end of an input of unknown size (a stream, or a file that grew), block by
 // block, appending the joined bytes.
-void ReadToEnd(int fd, std::string& text, const TKernel& kernel) {
+void ReadToEnd(int fd, std::string& text, const TKernel& kernel, files::TChangeWatch* watch) {
   const auto block = std::make_unique_for_overwrite<char[]>(kStreamBlock);
   for (;;) {
     const std::size_t got = files::ReadBlock(fd, block.get(), kStreamBlock);
     if (got == 0) return;
+    if (watch != nullptr) watch->Read({block.get(), got});
     text.append(block.get(), DropLineBreaks(block.get(), got, kernel));
   }
 }
 
-std::string ReadJoined(int fd, const TKernel& kernel) {
+std::string ReadJoined(int fd, const TKernel& kernel, files::TChangeWatch* watch = nullptr) {
   std::string text;
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    if (!ReadKnownSize(fd, static_cast<std::size_t>(status.st_size), text, kernel)) return text;
+    if (!ReadKnownSize(fd, static_cast<std::size_t>(status.st_size), text, kernel, watch)) {
+      return text;
+    }
   }
-  ReadToEnd(fd, text, kernel);
+  ReadToEnd(fd, text, kernel, watch);
   return text;
 }
 
@@ -107,7 +113,7 @@ std::string ReadJoinedText(std::string_view path_text, const TKernel& kernel) {
   const files::TFileDescriptor input(files::OpenRepeating(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!input) ThrowIoError(errno);
   last_read_watch = WatchRead(input.Get(), path);
-  return AsTextFileStep([&] { return ReadJoined(input.Get(), kernel); });
+  return AsTextFileStep([&] { return ReadJoined(input.Get(), kernel, last_read_watch.get()); });
 }
 
 void WriteResultText(std::string_view path_text, std::string_view result_text) {

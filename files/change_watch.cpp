@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/change_watch.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "files/block_io.h"
 #include "files/file_state.h"
+#include "files/file_system.h"
 #include "files/system_calls.h"
 
 namespace splitta::files {
@@ -23,6 +28,13 @@ namespace {
 constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
 constexpr std::uint32_t kNameEvents = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
 constexpr std::uint32_t kGone = IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+std::uint32_t EmptySum() { return static_cast<std::uint32_t>(::crc32_z(0, nullptr, 0)); }
+
+std::uint32_t Sum(std::uint32_t sum, std::string_view block) {
+  return static_cast<std::uint32_t>(
+      ::crc32_z(sum, reinterpret_cast<const unsigned char*>(block.data()), block.size()));
+}
 
 std::string ProcPath(int fd) {
   char path[40];
@@ -117,7 +129,8 @@ class TWatchRegistry {
   std::vector<TChangeWatch*> watchers_;
 };
 
-TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name) : name_(std::move(name)) {
+TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name, std::optional<bool> remote)
+    : name_(std::move(name)) {
   if (::fstat(fd, &file_) != 0 || ::fstat(directory_fd, &directory_) != 0) return;
   TWatchRegistry& registry = TWatchRegistry::Instance();
   // Events still queued happened before this watch began, and are not its: a file made under
@@ -127,6 +140,10 @@ TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name) : name_(s
   registry.Enter(this);
   file_watch_ = registry.Add(fd, kFileEvents);
   directory_watch_ = registry.Add(directory_fd, kNameEvents | IN_DELETE_SELF | IN_ONLYDIR);
+  if (Active() && !(remote.has_value() ? *remote : FileSystemOf(fd).remote)) return;
+  content_directory_ = TFileDescriptor(::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0));
+  keeps_content_ = static_cast<bool>(content_directory_);
+  content_sum_ = EmptySum();
 }
 
 TChangeWatch::~TChangeWatch() {
@@ -140,6 +157,51 @@ bool TChangeWatch::SawChange() {
   if (!Active()) return false;
   TWatchRegistry::Instance().Drain();
   return changed_;
+}
+
+void TChangeWatch::Read(std::string_view block) {
+  if (!keeps_content_) return;
+  content_sum_ = Sum(content_sum_, block);
+  content_size_ += block.size();
+}
+
+TFileDescriptor TChangeWatch::OpenNamed() const {
+  TFileDescriptor file(OpenAtRepeating(content_directory_.Get(), name_.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  // Whatever took the name meanwhile (a FIFO, a device) is not read.
+  if (file && (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))) file.Close();
+  return file;
+}
+
+void TChangeWatch::ReadContent() {
+  if (!keeps_content_) return;
+  const TFileDescriptor file = OpenNamed();
+  // A file this process may write but not read is left to the comparison of its state.
+  if (!file) {
+    keeps_content_ = false;
+    return;
+  }
+  content_sum_ = EmptySum();
+  content_size_ = 0;
+  CopyFrom(file.Get(), 0, [&](std::string_view block) { Read(block); });
+}
+
+bool TChangeWatch::ContentDiffers() {
+  if (!keeps_content_) return false;
+  const TFileDescriptor file = OpenNamed();
+  if (!file) return true;
+  // Asked of the file system itself, not of a cache, so that the caller's comparison of the
+  // file's state after this sees it as it is.
+  struct statx fresh {};
+  ::statx(file.Get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &fresh);
+  std::uint32_t sum = EmptySum();
+  std::uint64_t size = 0;
+  CopyFrom(file.Get(), 0, [&](std::string_view block) {
+    sum = Sum(sum, block);
+    size += block.size();
+  });
+  return sum != content_sum_ || size != content_size_;
 }
 
 bool TChangeWatch::Watches(const struct stat& file) {

@@ -3,7 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "files/system_calls.h"
 
 namespace splitta::files {
 
@@ -16,11 +21,19 @@ namespace splitta::files {
 // the program. Where the system cannot watch (no inotify, its limits reached, no /proc), the
 // watch is inactive and sees nothing. Events lost when the queue overflowed are no change:
 // the file's state is then the only line.
+//
+// Where the watch cannot vouch for the file, because it could not be set or because the file
+// is on a FUSE or network file system (a change made behind the daemon or on another machine
+// raises no event, and the file's attributes are answered from a cache), the file's content is
+// compared instead: a checksum of the bytes read from its start, kept as they are read, against
+// a fresh read of the file under its name.
 class TChangeWatch {
  public:
   // Watches the regular file open on `fd` and the name `name` in the directory open on
-  // `directory_fd` (O_PATH is enough); neither descriptor need stay open.
-  TChangeWatch(int fd, int directory_fd, std::string name);
+  // `directory_fd` (O_PATH is enough); neither descriptor need stay open. `remote` says whether
+  // the file is on a FUSE or network file system, where the caller has asked already.
+  TChangeWatch(int fd, int directory_fd, std::string name,
+               std::optional<bool> remote = std::nullopt);
   ~TChangeWatch();
   TChangeWatch(const TChangeWatch&) = delete;
   TChangeWatch& operator=(const TChangeWatch&) = delete;
@@ -29,6 +42,17 @@ class TChangeWatch {
   bool Active() const noexcept { return file_watch_ >= 0 && directory_watch_ >= 0; }
   // Whether anything happened to the file or its name since the watch began.
   bool SawChange();
+
+  // Whether the file's content is compared, the watch not vouching for it.
+  bool KeepsContent() const noexcept { return keeps_content_; }
+  // Takes the next block of the file as it was read, from its start on.
+  void Read(std::string_view block);
+  // Reads the file under its name for the content that later reads are compared with, for a
+  // file that no one else reads whole. Throws TFileError (a read step) on a failed read.
+  void ReadContent();
+  // Whether the file under its name, read afresh with its attributes forced fresh, holds other
+  // bytes than were read; false where no content is kept. Throws TFileError on a failed read.
+  bool ContentDiffers();
 
   // The file's state when the watch began.
   const struct stat& File() const noexcept { return file_; }
@@ -41,6 +65,9 @@ class TChangeWatch {
  private:
   friend class TWatchRegistry;
 
+  // The regular file under the watched name, open for reading; none when there is none.
+  TFileDescriptor OpenNamed() const;
+
   struct stat file_ {};
   struct stat directory_ {};
   std::string name_;
@@ -49,6 +76,10 @@ class TChangeWatch {
   bool changed_ = false;
   bool file_gone_ = false;
   bool directory_gone_ = false;
+  bool keeps_content_ = false;
+  TFileDescriptor content_directory_;  // where the name is, to read the file afresh
+  std::uint32_t content_sum_ = 0;
+  std::uint64_t content_size_ = 0;
 };
 
 }  // namespace splitta::files

@@ -62,8 +62,11 @@ bool TakeOwnerAndGroup(int to_fd, const struct stat& old) {
 
 bool CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode) {
   // libacl copies the permission bits with the list, and the list alone where the file system
-  // has none; the paths only name the files in messages, and no messages are asked for.
-  if (::perm_copy_fd("", from_fd, "", to_fd, nullptr) != 0) return false;
+  // has none; the paths only name the files in messages, and no messages are asked for. Where
+  // the file system keeps no lists and cannot change permission bits either (fusefat: every
+  // file has the same), the old file has no list to lose, and the bits below must hold as they
+  // are.
+  if (::perm_copy_fd("", from_fd, "", to_fd, nullptr) != 0 && errno != ENOSYS) return false;
   // An access control list holds no set-user-ID, set-group-ID or sticky bit, and some FUSE
   // daemons (fuse2fs) store the list without applying it to the mode: the bits are set as such
   // wherever they differ, and must then hold. Under a list, the group bits of the mode are its

@@ -117,10 +117,12 @@ void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
   // From the first change to the file until it is whole again, a signal that would end the
   // program waits.
   const THeldBackTermination held_back;
+  // An editor's save or an append since the new content was made would be overwritten. The
+  // content is read first: that read takes the file's attributes afresh.
+  const bool content_differs = watch != nullptr && watch->ContentDiffers();
   struct stat old {};
   if (::fstat(fd, &old) != 0) ThrowSystemError(TFileStep::kWrite, errno);
-  // An editor's save or an append since the new content was made would be overwritten.
-  if ((watch != nullptr && watch->SawChange()) || !Untouched(old, expected)) {
+  if (content_differs || (watch != nullptr && watch->SawChange()) || !Untouched(old, expected)) {
     ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
   }
   if (content.check) content.check();

@@ -14,8 +14,11 @@
 //     sealed:          sealed: linked in     sealed: permissions    sealed: the old file
 //     closed           under the name,       (checked), ACL,        overwritten once its
 //                      never over a name     attributes and kept    room is held, then
-//                      made meanwhile        time carried over;     flushed
-//                                            the old file closed
+//                      made meanwhile (or,   time carried over;     flushed
+//                      without links, the    the old file closed
+//                      name claimed by an
+//                      exclusive create and
+//                      renamed over)
 //                                                 |
 //                                                 v
 //                                            published: flushed (by the batch's syncfs, or
@@ -50,8 +53,11 @@
 //
 // "Still the same file?" is asked of one state, taken when the content was first read: by the
 // change watch, which sees what coarse timestamps hide, and by the file's inode, size and times,
-// which also cover a system that cannot watch. A replacement asks before the rename, a rewrite
-// before its first change, a new file by linking in without replacing.
+// which also cover a system that cannot watch. Where the watch cannot vouch for the file (it
+// could not be set; a FUSE or network file system), by its content too: a checksum of the bytes
+// read (or, for an output no one reads, of a read when it is opened) against a fresh read. A
+// replacement asks before the rename, a rewrite before its first change, a new file by linking
+// in without replacing.
 #include "files/output_file.h"
 
 #include <fcntl.h>
@@ -155,10 +161,12 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     method_ = TMethod::kDirect;
     return;
   }
+  bool remote = false;
   if (target_) {
     const TFileSystem file_system = FileSystemOf(target_.Get());
     if (file_system.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
-    flushed_alone_ = file_system.remote;
+    remote = file_system.remote;
+    flushed_alone_ = remote;
   }
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
@@ -187,8 +195,10 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     }
     watch_ = read;
   } else {
-    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_);
+    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_, remote);
     watch_ = owned_watch_.get();
+    // Where the watch cannot vouch for the file, the content the new one is checked against.
+    if (!options.old_content_follows) watch_->ReadContent();
   }
   // The name must still lead to the file opened; between the two, it was replaced.
   struct stat named {};
@@ -287,6 +297,7 @@ void TOutputFile::Append(std::string_view block) {
 }
 
 bool TOutputFile::SawChange() {
+  if (watch_->ContentDiffers()) return true;
   struct stat now {};
   if (::fstatat(directory_.Get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
     ThrowSystemError(TFileStep::kWrite, errno);

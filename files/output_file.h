@@ -28,6 +28,10 @@ struct TOutputOptions {
   // Where this run's sealed replacements wait. When making or writing the new file runs out of
   // room, inodes or descriptors, publishing them frees some, and the step is tried once more.
   TReplacementBatch* batch = nullptr;
+  // The caller reads the whole existing file next, from its start, and hands each block to
+  // ReadOldContent(): where the file's content must be compared, those are the bytes compared,
+  // instead of a read of its own.
+  bool old_content_follows = false;
 };
 
 // The one way this program puts new content into an output file: nothing of an existing file
@@ -69,6 +73,11 @@ class TOutputFile {
   bool HoldsANamedTemporary() const noexcept { return staging_ && staging_->Named(); }
   // The directory the output's name is in, as given (for messages).
   const std::string& Directory() const noexcept { return directory_path_; }
+
+  // Takes the next block of the existing file as the caller read it (old_content_follows).
+  void ReadOldContent(std::string_view block) {
+    if (watch_ != nullptr) watch_->Read(block);
+  }
 
   void Append(std::string_view block);
   // Gives the file this modification time when its content is complete, where that is allowed.

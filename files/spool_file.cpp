@@ -9,6 +9,7 @@
 
 #include "files/block_io.h"
 #include "files/file_error.h"
+#include "files/file_system.h"
 
 namespace splitta::files {
 namespace {
@@ -36,6 +37,12 @@ TSpoolFile::TSpoolFile(const std::string& directory)
     directory_ = OpenDirectoryPath(place.c_str());
     if (!directory_) {
       error = errno;
+      continue;
+    }
+    // A FUSE or network file system keeps a file unlinked while open under a name of its own,
+    // and some read it back wrong (fusefat: as zeros).
+    if (FileSystemOf(directory_.Get()).remote) {
+      error = EXDEV;
       continue;
     }
     error = file_.Create(directory_.Get(), kPrivateMode);

@@ -20,8 +20,9 @@ namespace splitta::files {
 class TSpoolFile {
  public:
   // Made in `directory` when that works (the same file system, no copy through memory-backed
-  // /tmp), else in $TMPDIR, else in /tmp; an empty `directory` goes to those at once. Throws
-  // TFileError with the failure of the last place tried.
+  // /tmp), else in $TMPDIR, else in /tmp; an empty `directory` goes to those at once, and so
+  // does one on a FUSE or network file system. Throws TFileError with the failure of the last
+  // place tried.
   explicit TSpoolFile(const std::string& directory);
 
   // Throws TFileError (a write step) on any failure.

@@ -14,6 +14,7 @@ namespace splitta::files {
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr mode_t kClaimMode = 0600;  // an empty file that the new one replaces at once
 
 // A hidden name that is unlikely to exist yet; O_EXCL and link's EEXIST settle the rest.
 std::string TemporaryName() {
@@ -34,6 +35,11 @@ std::string TemporaryName() {
 // Whether an O_TMPFILE open failed because the file system or kernel cannot make nameless files.
 bool LacksUnnamedFiles(int errno_value) {
   return errno_value == EOPNOTSUPP || errno_value == EISDIR || errno_value == EINVAL;
+}
+
+// Whether a link failed because the file system has no links (FAT through FUSE).
+bool LacksLinks(int errno_value) {
+  return errno_value == EPERM || errno_value == EOPNOTSUPP || errno_value == ENOSYS;
 }
 
 }  // namespace
@@ -108,11 +114,33 @@ int TTemporaryFile::PublishAsNew(const std::string& name) {
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system that cannot rename without replacing: a second link, which never replaces
     // either, then the temporary name goes.
-    if (::linkat(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), 0) != 0) return errno;
-    ::unlinkat(directory_fd_, name_.c_str(), 0);
+    if (::linkat(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), 0) == 0) {
+      ::unlinkat(directory_fd_, name_.c_str(), 0);
+    } else if (!LacksLinks(errno)) {
+      return errno;
+    } else if (const int error = RenameOverClaim(name); error != 0) {
+      return error;
+    }
   }
   name_.clear();
   removal_.reset();
+  return 0;
+}
+
+int TTemporaryFile::RenameOverClaim(const std::string& name) const {
+  // Signals wait from the claim to the rename, so that the claim never stays behind.
+  const THeldBackTermination held;
+  TFileDescriptor claim(OpenAtRepeating(directory_fd_, name.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kClaimMode));
+  if (!claim) return errno;
+  // Closed before it is renamed over: FUSE would keep a file replaced while open under a name
+  // of its own.
+  claim.Close();
+  if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(directory_fd_, name.c_str(), 0);
+    return error;
+  }
   return 0;
 }
 

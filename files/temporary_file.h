@@ -39,6 +39,8 @@ class TTemporaryFile {
   // that name. Returns 0, or the errno of the failure; the file then stays unpublished.
   int Publish(const std::string& name);
   // Gives the file the name `name` only if nothing has that name: EEXIST when something has.
+  // Where the file system can neither rename without replacing nor link (FAT through FUSE),
+  // the name is claimed by an exclusive create, and the file renamed over the claim.
   int PublishAsNew(const std::string& name);
 
   // Takes away the name the file may have, for a file that is only ever used through its
@@ -47,6 +49,7 @@ class TTemporaryFile {
 
  private:
   int LinkUnnamed(const std::string& name) const;
+  int RenameOverClaim(const std::string& name) const;
 
   TFileDescriptor file_;
   int directory_fd_ = -1;

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "tests/support/child_process.h"
+#include "tests/support/no_change_watch.h"
 
 namespace splitta::testing {
 namespace {
@@ -174,6 +175,7 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
     ::_exit(126);
   }
   if (setup.ignore_file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
+  if (setup.without_change_watches && !GiveUpChangeWatches()) ::_exit(126);
   if (setup.drop_to_nobody &&
       (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyId) != 0 || ::setuid(kNobodyId) != 0)) {
     ::_exit(126);

@@ -38,6 +38,7 @@ struct TCliSetup {
   std::vector<std::pair<int, rlim_t>> limits;
   bool ignore_file_size_signal = false;  // a write past RLIMIT_FSIZE then fails (EFBIG)
   bool drop_to_nobody = false;           // run as the unprivileged user; needs a root runner
+  bool without_change_watches = false;   // no inotify instance can be had (GiveUpChangeWatches)
   bool close_output = false;             // start with standard output closed
   bool output_to_closed_pipe = false;    // standard output is a pipe nobody reads any more
   bool ignore_pipe_signal = false;       // a write to a closed pipe then fails (EPIPE)

@@ -28,6 +28,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/file_security.h"
 #include "tests/support/loop_mount.h"
+#include "tests/support/no_change_watch.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -88,6 +89,9 @@ struct TScene {
   TScratchDir dir;
   std::optional<testing::TTmpfsMount> disk;
   std::optional<testing::TFuse2fsMount> fuse;
+  std::optional<testing::TFusefatMount> fat;
+  std::optional<testing::TBindfsMount> bound;
+  std::optional<testing::TExt2LoopMount> coarse;
   files::TFileDescriptor lock_holder;  // another program's open file that holds a lock
 
   std::string operator/(const std::string& name) const { return dir / name; }
@@ -101,6 +105,22 @@ struct TScene {
   std::string MountFuse2fs() {
     fuse.emplace(dir / "fuse", 8 * kSmallDisk);
     return fuse->Mounted() ? "" : fuse->Why();
+  }
+  // Mounts "backing" through FUSE (bindfs) on "bound"; returns why not, or "".
+  std::string MountBindfs() {
+    MakeDirectory(dir / "backing", 0755);
+    bound.emplace(dir / "backing", dir / "bound");
+    return bound->Mounted() ? "" : bound->Why();
+  }
+  // Mounts an ext2 image whose timestamps are whole seconds on "coarse"; returns why not, or "".
+  std::string MountCoarseTimestamps() {
+    coarse.emplace(dir / "coarse", 8 * kSmallDisk);
+    return coarse->Mounted() ? "" : coarse->Why();
+  }
+  // Mounts a FAT image through FUSE (fusefat) on "fat"; returns why not, or "".
+  std::string MountFusefat() {
+    fat.emplace(dir / "fat", 8 * kSmallDisk);
+    return fat->Mounted() ? "" : fat->Why();
   }
 };
 
@@ -127,6 +147,8 @@ struct FaultCase {
   // The window names its output only when it writes it: a case of something that happens
   // before then applies to the command line alone.
   bool command_line_only = false;
+  // The front end can have no change watch, as where a busy desktop has used them up.
+  bool without_change_watches = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -174,6 +196,26 @@ void HoldLock(TScene& scene, const std::string& path, TLock kind = TLock::kShare
 }
 
 const std::string kChangedMeanwhile = "the file changed while it was being converted";
+
+// Another program overwrites the file's bytes in place, keeping its size, as a program that
+// updates a record does; within the same second on a file system with coarse timestamps, its
+// size and times stay as they were.
+const std::string kRewrittenText = Repeated("Other words. ", kLongText.size());
+void RewriteKeepingTheSize(const std::string& path) {
+  const files::TFileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd || ::pwrite(fd.Get(), kRewrittenText.data(), kRewrittenText.size(), 0) !=
+                 static_cast<ssize_t>(kRewrittenText.size())) {
+    throw std::runtime_error("cannot rewrite " + path);
+  }
+}
+
+// Why this machine cannot run a program without change watches, or "".
+std::string CannotGiveUpChangeWatches() {
+  const auto outcome = testing::RunInChild([] {
+    return testing::GiveUpChangeWatches() ? std::string() : std::string("no user namespace");
+  });
+  return outcome.report;
+}
 
 std::string WriteLongDoc(TScene& scene) {
   WriteFileBytes(scene / "doc", kLongText);
@@ -402,6 +444,96 @@ const FaultCase kCases[] = {
      [](const TScene& scene, const struct stat&) {
        EXPECT_EQ(StatOf(scene / "fuse/out.txt").st_mode & 07777, 0640u);
      }},
+    // fusefat has no links, no nameless files, no rename that keeps an existing name and no
+    // permission bits, and a file unlinked while open reads back as zeros there: a named
+    // temporary renamed over the old file, and a new name claimed by an exclusive create.
+    {"FusefatFileIsReplaced",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "fat/doc", kText);
+       return std::string();
+     },
+     "", "fat/doc", false, false, "", ""},
+    {"FusefatOutputIsReplaced",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "in.txt", kText);
+       WriteFileBytes(scene / "fat/out.txt", kPrecious);
+       return std::string();
+     },
+     "in.txt", "fat/out.txt", false, false, "", ""},
+    {"FusefatFileSavedByAnEditorWhileConverting",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "fat/doc", kLongText);
+       return std::string();
+     },
+     "",
+     "fat/doc",
+     false,
+     false,
+     "Access denied",
+     "cannot write fat/doc: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { SaveAsEditorsDo(scene / "fat/doc", "Saved by an editor.\n"); },
+     "Saved by an editor.\n"},
+    {"FusefatNewOutput",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "in.txt", kText);
+       return std::string();
+     },
+     "in.txt", "fat/new.txt", false, false, "", ""},
+    {"FusefatNewFileMadeWhileConverting",
+     [](TScene& scene) {
+       if (std::string why = scene.MountFusefat(); !why.empty()) return why;
+       WriteFileBytes(scene / "source", kLongText);
+       return std::string();
+     },
+     "source",
+     "fat/new.txt",
+     false,
+     false,
+     "Access denied",
+     "cannot write fat/new.txt: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { WriteFileBytes(scene / "fat/new.txt", "Made meanwhile.\n"); },
+     "Made meanwhile.\n",
+     true},
+    // Where no watch vouches for the file, its content is compared with what was read.
+    {"ChangedBehindAFuseMount",
+     [](TScene& scene) {
+       if (std::string why = scene.MountBindfs(); !why.empty()) return why;
+       WriteFileBytes(scene / "backing/doc", kLongText);
+       return std::string();
+     },
+     "",
+     "bound/doc",
+     false,
+     false,
+     "Access denied",
+     "cannot write bound/doc: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { RewriteKeepingTheSize(scene / "backing/doc"); },
+     kRewrittenText},
+    {"SameSizeWriteWithoutWatchesOnCoarseTimestamps",
+     [](TScene& scene) {
+       if (std::string why = CannotGiveUpChangeWatches(); !why.empty()) return why;
+       if (std::string why = scene.MountCoarseTimestamps(); !why.empty()) return why;
+       WriteFileBytes(scene / "coarse/doc", kLongText);
+       return std::string();
+     },
+     "",
+     "coarse/doc",
+     false,
+     false,
+     "Access denied",
+     "cannot write coarse/doc: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { RewriteKeepingTheSize(scene / "coarse/doc"); },
+     kRewrittenText,
+     false,
+     true},
     {"PosixLockedFileRewrittenInPlace",
      [](TScene& scene) {
        MakeDirectory(scene / "locked", 0755);
@@ -451,7 +583,10 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
     if (Case().file_size_limit) setup.limits.emplace_back(RLIMIT_FSIZE, kFileSizeLimit);
     setup.ignore_file_size_signal = true;
     // A lock waited for instead of tested would hang the run.
-    setup.before = [] { ::alarm(kDeadlineSeconds); };
+    setup.before = [&] {
+      ::alarm(kDeadlineSeconds);
+      if (Case().without_change_watches && !testing::GiveUpChangeWatches()) ::_exit(126);
+    };
     const std::string input = Case().input.empty() ? Case().target : Case().input;
     const auto outcome = testing::RunInChild(
         [&] {
@@ -469,6 +604,7 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
     testing::TCliSetup setup;
     setup.working_directory = scene_.dir.Path();
     setup.drop_to_nobody = Case().as_nobody;
+    setup.without_change_watches = Case().without_change_watches;
     if (Case().file_size_limit) setup.limits.emplace_back(RLIMIT_FSIZE, kFileSizeLimit);
     std::vector<std::string> arguments =
         Case().input.empty()
@@ -492,7 +628,8 @@ class ReplacementFaultTest : public ::testing::TestWithParam<std::tuple<FaultCas
 
 TEST_P(ReplacementFaultTest, LosesNothing) {
   if ((Case().as_nobody || Case().target.starts_with("disk/") ||
-       Case().target.starts_with("fuse/")) &&
+       Case().target.starts_with("fuse/") || Case().target.starts_with("fat/") ||
+       Case().target.starts_with("bound/") || Case().target.starts_with("coarse/")) &&
       ::geteuid() != 0) {
     GTEST_SKIP() << "needs a root test runner";
   }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What another program does to the output while its new content is prepared survives: an
 // append or an editor's save is seen by the file's inode, size and times where no watch can be
-// had or its events were lost, and a file made under a new output's name is not replaced.
+// had or its events were lost, and by its content where no watch can be had; a file made under a
+// new output's name is not replaced.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,6 +107,34 @@ INSTANTIATE_TEST_SUITE_P(Changes, UnwatchedChangeTest,
                                            TChangeCase{"EditorsSave", SaveOver,
                                                        "saved by an editor\n"}),
                          splitta::testing::CaseName<TChangeCase>);
+
+// Where no watch can be had, the file's content is compared too: the bytes that the caller read
+// and handed over, against a fresh read before the rename. Handed-over bytes that the file does
+// not hold refuse it though its state is as it was; the bytes it holds let it through.
+TEST(UnwatchedContentTest, HandedOverContentIsWhatIsCompared) {
+  const struct {
+    std::string handed_over;
+    std::string outcome;
+    std::string left;
+  } cases[] = {{kOld, "done", kNew}, {"the odd content\n", "changed meanwhile", kOld}};
+  for (const auto& [handed_over, outcome, left] : cases) {
+    const TScratchDir dir;
+    const std::string path = dir / "out.txt";
+    WriteFileBytes(path, kOld);
+    TInjectedFaults faults;
+    faults.FailWatches();
+    EXPECT_EQ(OutcomeOf([&] {
+                TOutputFile output(path, {.old_content_follows = true});
+                output.ReadOldContent(handed_over);
+                output.Append(kNew);
+                output.Commit();
+              }),
+              outcome)
+        << handed_over;
+    EXPECT_EQ(ReadFileBytes(path), left);
+    EXPECT_EQ(ListDirectory(dir.Path()), Names{"out.txt"});
+  }
+}
 
 // How many events a watch's queue holds.
 long QueuedEventLimit() {

@@ -93,4 +93,43 @@ TFuse2fsMount::~TFuse2fsMount() {
   ::unlink(image_.c_str());
 }
 
+TFusefatMount::TFusefatMount(const std::string& directory, std::size_t size_bytes)
+    : directory_(directory), image_(directory + ".img") {
+  why_ = MakeImage(directory, image_, size_bytes, {"mkfs.vfat"});
+  if (!why_.empty()) return;
+  // Read-only unless asked for "rw+"; it goes to the background once the file system is
+  // mounted.
+  if (!RunQuietly({"fusefat", "-o", "rw+", image_, directory})) {
+    why_ = "cannot mount the image with fusefat (is it installed, and /dev/fuse there?)";
+    return;
+  }
+  mounted_ = true;
+}
+
+TFusefatMount::~TFusefatMount() {
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  ::unlink(image_.c_str());
+}
+
+TBindfsMount::TBindfsMount(const std::string& source, const std::string& directory)
+    : directory_(directory) {
+  if (::geteuid() != 0) {
+    why_ = "mounting through FUSE needs root";
+    return;
+  }
+  if (::mkdir(directory.c_str(), 0755) != 0) {
+    why_ = "cannot create " + directory + ": " + std::strerror(errno);
+    return;
+  }
+  if (!RunQuietly({"bindfs", source, directory})) {
+    why_ = "cannot mount with bindfs (is it installed, and /dev/fuse there?)";
+    return;
+  }
+  mounted_ = true;
+}
+
+TBindfsMount::~TBindfsMount() {
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+}
+
 }  // namespace splitta::testing
