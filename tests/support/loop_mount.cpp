@@ -2,7 +2,6 @@
 #include "tests/support/loop_mount.h"
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,65 +53,60 @@ std::string MakeImage(const std::string& directory, const std::string& image,
   return std::string();
 }
 
+// How each file system is made in an image and mounted: the command that makes it (the image
+// appended), the command that mounts it (the image and the directory appended), and what
+// failing to mount it most likely means.
+struct TImageRecipe {
+  std::vector<std::string> make;
+  std::vector<std::string> mount;
+  const char* why_not_mounted;
+};
+
+TImageRecipe RecipeOf(TImageFileSystem kind) {
+  switch (kind) {
+    case TImageFileSystem::kExt2CoarseTimes:
+      return {{"mke2fs", "-q", "-F", "-t", "ext2", "-I", "128"},
+              {"mount", "-o", "loop"},
+              "cannot mount the image through a loop device"};
+    case TImageFileSystem::kFuse2fs:
+      // fuse2fs goes to the background once the file system is mounted, and ends once it is
+      // no longer mounted.
+      return {{"mke2fs", "-q", "-F", "-t", "ext4"},
+              {"fuse2fs"},
+              "cannot mount the image with fuse2fs (is it installed, and /dev/fuse there?)"};
+    case TImageFileSystem::kFusefat:
+      // Read-only unless asked for "rw+"; it goes to the background once mounted.
+      return {{"mkfs.vfat"},
+              {"fusefat", "-o", "rw+"},
+              "cannot mount the image with fusefat (is it installed, and /dev/fuse there?)"};
+  }
+  return {};
+}
+
 }  // namespace
 
-TExt2LoopMount::TExt2LoopMount(const std::string& directory, std::size_t size_bytes)
-    : directory_(directory), image_(directory + ".img") {
-  why_ =
-      MakeImage(directory, image_, size_bytes, {"mke2fs", "-q", "-F", "-t", "ext2", "-I", "128"});
+TImageMount::TImageMount(TImageFileSystem kind, const std::string& directory,
+                         std::size_t size_bytes)
+    : TMount(directory), image_(directory + ".img") {
+  TImageRecipe recipe = RecipeOf(kind);
+  why_ = MakeImage(directory, image_, size_bytes, recipe.make);
   if (!why_.empty()) return;
-  if (!RunQuietly({"mount", "-o", "loop", image_, directory})) {
-    why_ = "cannot mount the image through a loop device";
+  recipe.mount.push_back(image_);
+  recipe.mount.push_back(directory);
+  if (!RunQuietly(recipe.mount)) {
+    why_ = recipe.why_not_mounted;
     return;
   }
   mounted_ = true;
 }
 
-TExt2LoopMount::~TExt2LoopMount() {
-  // Detached, so that a file a test still holds open does not keep the mount; the loop device
-  // goes with its last user.
-  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
-  ::unlink(image_.c_str());
-}
-
-TFuse2fsMount::TFuse2fsMount(const std::string& directory, std::size_t size_bytes)
-    : directory_(directory), image_(directory + ".img") {
-  why_ = MakeImage(directory, image_, size_bytes, {"mke2fs", "-q", "-F", "-t", "ext4"});
-  if (!why_.empty()) return;
-  // fuse2fs goes to the background once the file system is mounted.
-  if (!RunQuietly({"fuse2fs", image_, directory})) {
-    why_ = "cannot mount the image with fuse2fs (is it installed, and /dev/fuse there?)";
-    return;
-  }
-  mounted_ = true;
-}
-
-TFuse2fsMount::~TFuse2fsMount() {
-  // The daemon ends once the file system is no longer mounted.
-  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
-  ::unlink(image_.c_str());
-}
-
-TFusefatMount::TFusefatMount(const std::string& directory, std::size_t size_bytes)
-    : directory_(directory), image_(directory + ".img") {
-  why_ = MakeImage(directory, image_, size_bytes, {"mkfs.vfat"});
-  if (!why_.empty()) return;
-  // Read-only unless asked for "rw+"; it goes to the background once the file system is
-  // mounted.
-  if (!RunQuietly({"fusefat", "-o", "rw+", image_, directory})) {
-    why_ = "cannot mount the image with fusefat (is it installed, and /dev/fuse there?)";
-    return;
-  }
-  mounted_ = true;
-}
-
-TFusefatMount::~TFusefatMount() {
-  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+TImageMount::~TImageMount() {
+  Unmount();
   ::unlink(image_.c_str());
 }
 
 TBindfsMount::TBindfsMount(const std::string& source, const std::string& directory)
-    : directory_(directory) {
+    : TMount(directory) {
   if (::geteuid() != 0) {
     why_ = "mounting through FUSE needs root";
     return;
@@ -126,10 +120,6 @@ TBindfsMount::TBindfsMount(const std::string& source, const std::string& directo
     return;
   }
   mounted_ = true;
-}
-
-TBindfsMount::~TBindfsMount() {
-  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
 }
 
 }  // namespace splitta::testing

@@ -11,7 +11,7 @@ namespace splitta::testing {
 
 TTmpfsMount::TTmpfsMount(const std::string& directory, std::size_t size_bytes, bool ramfs,
                          std::size_t inodes)
-    : directory_(directory) {
+    : TMount(directory) {
   if (::mkdir(directory.c_str(), 0755) != 0) {
     why_ = "cannot create " + directory + ": " + std::strerror(errno);
     return;
@@ -24,11 +24,6 @@ TTmpfsMount::TTmpfsMount(const std::string& directory, std::size_t size_bytes, b
     return;
   }
   mounted_ = true;
-}
-
-TTmpfsMount::~TTmpfsMount() {
-  // Detached, so that a file a test still holds open does not keep the mount.
-  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
 }
 
 }  // namespace splitta::testing

@@ -4,29 +4,19 @@
 #include <cstddef>
 #include <string>
 
+#include "tests/support/mount.h"
+
 namespace splitta::testing {
 
 // A small memory-backed file system mounted on a new directory, for tests of a full disk (a
-// tmpfs of a given size) or of a file system that cannot allocate ahead (ramfs). Mounting
-// needs root; Mounted() tells whether it worked, and Why() why not.
-class TTmpfsMount {
+// tmpfs of a given size) or of a file system that cannot allocate ahead (ramfs).
+class TTmpfsMount : public TMount {
  public:
   // Mounts a tmpfs of `size_bytes` (or a ramfs, which has no size) on `directory`, which is
   // created (mode 0755). A tmpfs holds at most `inodes` files and directories, its root
   // included, when that is not 0.
   TTmpfsMount(const std::string& directory, std::size_t size_bytes, bool ramfs = false,
               std::size_t inodes = 0);
-  ~TTmpfsMount();
-  TTmpfsMount(const TTmpfsMount&) = delete;
-  TTmpfsMount& operator=(const TTmpfsMount&) = delete;
-
-  bool Mounted() const noexcept { return mounted_; }
-  const std::string& Why() const noexcept { return why_; }
-
- private:
-  std::string directory_;
-  bool mounted_ = false;
-  std::string why_;
 };
 
 }  // namespace splitta::testing
