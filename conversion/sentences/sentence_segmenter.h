@@ -8,6 +8,7 @@
 
 #include "conversion/sentences/language_words.h"
 #include "conversion/sentences/sentence_rules.h"
+#include "conversion/sentences/stop_bits.h"
 #include "conversion/sentences/text_scan.h"
 #include "conversion/sentences/unicode_chars.h"
 
@@ -35,7 +36,10 @@ enum class TTextEnd : std::uint8_t {
 class TSentenceSegmenter {
  public:
   TSentenceSegmenter(std::string_view line_break, const TLanguageWords& words)
-      : line_break_(line_break), words_(words), deciding_(TDecidingChars::Get()) {}
+      : line_break_(line_break),
+        words_(words),
+        deciding_(TDecidingChars::Get()),
+        stops_among_64_(FastestStopBits().among_64) {}
 
   // Plain text is copied 64 bytes at a time, past the byte that stops the copy too: Segment
   // reads up to this many bytes past the window (whatever they hold) and stores up to this many
@@ -161,6 +165,7 @@ class TSentenceSegmenter {
   const std::string_view line_break_;
   const TLanguageWords& words_;
   const TDecidingChars& deciding_;
+  decltype(TStopBits::among_64) const stops_among_64_;
 
   // The state between windows.
   bool paragraph_open_ = false;    // a sentence of the current paragraph has been written
