@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copying the text that decides nothing, many bytes at a time.
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,26 +11,6 @@
 #include "conversion/sentences/unicode_chars.h"
 
 namespace splitta::conversion::sentences {
-namespace {
-
-// The ASCII bytes that are written as they come, without a decision: all but line breaks and
-// the terminators.
-constexpr std::array<bool, 256> MakePlainBytes() {
-  std::array<bool, 256> plain{};
-  for (std::size_t byte = 0; byte < 0x80; ++byte) plain[byte] = true;
-  for (const char special : {'\n', '\r', '.', '!', '?'}) {
-    plain[static_cast<unsigned char>(special)] = false;
-  }
-  return plain;
-}
-constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
-
-bool IsPlainByte(char byte, char also, unsigned char lowest_lead) {
-  const auto value = static_cast<unsigned char>(byte);
-  return byte != also && (kPlainBytes[value] || (value >= 0x80 && value < lowest_lead));
-}
-
-}  // namespace
 
 // Copies the bytes from `at` that are written as they come (ASCII bytes that decide nothing,
 // and characters outside ASCII that neither end a sentence nor open a list item) and returns
@@ -139,7 +118,7 @@ const char* TSentenceSegmenter::CopyPlainInList(const char* at) {
   for (;;) {
     for (;;) {
       if (end_ - at < 16) {
-        while (at != end_ && IsPlainByte(*at, also, lowest_lead)) *cursor_++ = *at++;
+        while (at != end_ && !StopsAt(*at, also, lowest_lead)) *cursor_++ = *at++;
         break;
       }
       const std::uint32_t stops = StopsAmong16(at, also, lowest_lead);

@@ -154,6 +154,11 @@ std::uint32_t StopsAmong16(const char* at, char also, unsigned char lowest_lead)
 #endif
 }
 
+bool StopsAt(char byte, char also, unsigned char lowest_lead) {
+  return byte == '\n' || byte == '\r' || byte == '.' || byte == '!' || byte == '?' ||
+         byte == also || static_cast<unsigned char>(byte) >= lowest_lead;
+}
+
 std::span<const TStopBits> StopBitsWays() {
   static const std::vector<TStopBits> ways = MakeWays();
   return ways;

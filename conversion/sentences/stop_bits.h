@@ -28,4 +28,7 @@ const TStopBits& FastestStopBits();
 // of its next marker).
 std::uint32_t StopsAmong16(const char* at, char also, unsigned char lowest_lead);
 
+// The same for one byte, where fewer than sixteen are left.
+bool StopsAt(char byte, char also, unsigned char lowest_lead);
+
 }  // namespace splitta::conversion::sentences

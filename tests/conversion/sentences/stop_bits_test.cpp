@@ -64,7 +64,7 @@ TEST(StopBits, EveryWayFindsTheStopsOfEachByte) {
   }
 }
 
-TEST(StopBits, SixteenAtATimeFindTheListsNextMarkerToo) {
+TEST(StopBits, SixteenOrOneAtATimeFindTheListsNextMarkerToo) {
   std::mt19937 random(20261219);
   for (int round = 0; round < 2000; ++round) {
     const auto lowest_lead =
@@ -75,6 +75,8 @@ TEST(StopBits, SixteenAtATimeFindTheListsNextMarkerToo) {
     for (std::size_t at = 0; at < 16; ++at) {
       ASSERT_EQ((stops >> at & 1) != 0, Stops(text, at, lowest_lead, false, also))
           << "at " << at << " in round " << round;
+      ASSERT_EQ(StopsAt(text[at], also, lowest_lead), Stops(text, at, lowest_lead, false, also))
+          << "one byte at " << at << " in round " << round;
     }
   }
 }
