@@ -86,7 +86,9 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
       !IsWhiteSpace(at[1]) || !ContentMatters(TBefore::kStop)) {
     return nullptr;
   }
-  const TSimpleGap gap = SimpleGapAt(at + 1, end_);
+  // Most often one space.
+  const TSimpleGap gap =
+      at[1] == ' ' && !IsWhiteSpace(at[2]) ? TSimpleGap{at + 2, 0} : SimpleGapAt(at + 1, end_);
   if (static_cast<std::size_t>(end_ - gap.end) < kLookahead || !StartsWord(gap.end, end_)) {
     return nullptr;
   }

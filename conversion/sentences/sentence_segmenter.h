@@ -141,6 +141,7 @@ class TSentenceSegmenter {
     return at != begin_ && at[-1] != ' ' && at[-1] != '\t' && at[-1] != '\n' && at[-1] != '\r';
   }
   TBefore KindOfWordBefore(const char* stop) const;
+  TBefore KindOfListedWord(std::string_view word) const;
   // The kind of the text after a possible end, and where its first word starts when that is
   // capitalised (kCapital): whether it is a function word is asked only where that matters.
   struct TTextAfter {

@@ -65,6 +65,24 @@ TDots DotsAt(const char* at, const char* limit, bool spaced) {
   return dots;
 }
 
+// How many ASCII letters end the sixteen bytes before `end`.
+unsigned LettersBefore(const char* end) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)),
+                                     _mm_set1_epi8(0x20));
+  // Lower-case letters are the bytes from "a" to "z": as signed bytes, above "a" - 1 and below
+  // "z" + 1 (bytes outside ASCII are negative).
+  const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+  const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(letters));
+  return static_cast<unsigned>(std::countl_one(found << 16));
+#else
+  unsigned count = 0;
+  while (count < 16 && IsAsciiLetter(end[-1 - static_cast<int>(count)])) ++count;
+  return count;
+#endif
+}
+
 // Where the word that ends at `end` begins: after the last white space before `end`, or at
 // `earliest`.
 const char* WordBegin(const char* end, const char* earliest) {
@@ -128,6 +146,14 @@ bool TSentenceSegmenter::ContinuesList(const TListMarker& marker) const {
 // before it, or the text from its start.
 TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
   if (OffsetOf(stop) == marker_dot_) return TBefore::kListMarker;
+  // The commonest word, two ASCII letters or more after white space, at once: it is neither an
+  // initial nor an acronym, and most such words are in no list.
+  if (stop - begin_ > 16) {
+    const unsigned letters = LettersBefore(stop);
+    if (letters >= 2 && letters < 16 && IsWhiteSpace(stop[-1 - static_cast<int>(letters)])) {
+      return KindOfListedWord(std::string_view(stop - letters, letters));
+    }
+  }
   const char* const earliest =
       stop - std::min(static_cast<std::ptrdiff_t>(kLookBehind), stop - begin_);
   const char* word_begin = WordBegin(stop, earliest);
@@ -136,14 +162,21 @@ TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
   word_begin = Skip(word_begin, stop, kOpen, kQuote);
   const std::string_view word(word_begin, static_cast<std::size_t>(stop - word_begin));
   if (word.empty()) return TBefore::kStop;
+  const TBefore listed = KindOfListedWord(word);
+  if (listed != TBefore::kStop) return listed;
+  const TChar first = CharAt(word_begin, stop, false);
+  if (first.length == word.size() && IsLetter(first.code_point)) return TBefore::kInitial;
+  if (IsAcronym(word)) return TBefore::kAbbreviation;
+  return TBefore::kStop;
+}
+
+// The kind of a word before a full stop that the language's lists give, or kStop.
+TBefore TSentenceSegmenter::KindOfListedWord(std::string_view word) const {
   if (words_.any.Contains(word)) {
     if (words_.titles.Contains(word)) return TBefore::kTitle;
     if (words_.numbering.Contains(word)) return TBefore::kNumbering;
     if (words_.abbreviations.Contains(word)) return TBefore::kAbbreviation;
   }
-  const TChar first = CharAt(word_begin, stop, false);
-  if (first.length == word.size() && IsLetter(first.code_point)) return TBefore::kInitial;
-  if (IsAcronym(word)) return TBefore::kAbbreviation;
   return TBefore::kStop;
 }
 
@@ -173,10 +206,12 @@ TSentenceSegmenter::TTextAfter TSentenceSegmenter::KindOfTextAfter(const char* a
   if ((first_role == kStop && *at == '.') || first_role == kEllipsis) {
     const TDots dots = DotsAt(at, limit, true);
     if (dots.count >= 2) {
-      const char* next = Skip(dots.end, limit, kClose, kQuote);
-      next = Skip(next, limit, kSpace, kLineBreak);
-      next = Skip(next, limit, kOpen, kQuote);
-      const bool capital = next != limit && RoleOf(CharAt(next, limit, false).code_point) == kUpper;
+      const TSimpleGap gap = SimpleGapAt(Skip(dots.end, limit, kClose, kQuote), limit);
+      // Dots before a blank line end their paragraph: no capital after them counts.
+      const bool paragraph_ends = gap.end != limit && (*gap.end == '\n' || *gap.end == '\r');
+      const char* const next = Skip(gap.end, limit, kOpen, kQuote);
+      const bool capital = !paragraph_ends && next != limit &&
+                           RoleOf(CharAt(next, limit, false).code_point) == kUpper;
       return {capital ? TAfter::kEllipsisThenCapital : TAfter::kEllipsisOther};
     }
   }

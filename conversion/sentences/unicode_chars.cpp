@@ -81,7 +81,9 @@ TChar CharOutsideAsciiAt(const char* at, const char* end, bool more_may_follow) 
   return {value, length};
 }
 
-TCharRole RoleOutsideAscii(char32_t code_point) {
+namespace {
+
+TCharRole RoleFromProperties(char32_t code_point) {
   if (code_point == kNoCodePoint) return TCharRole::kOther;
   if (code_point == kEllipsis) return TCharRole::kEllipsis;
   if (IsBullet(code_point)) return TCharRole::kBullet;
@@ -109,6 +111,22 @@ TCharRole RoleOutsideAscii(char32_t code_point) {
     default:
       return TCharRole::kOther;
   }
+}
+
+// The characters of two bytes (Latin, Greek, Cyrillic, Hebrew, Arabic ...) are most of the
+// text outside ASCII: their roles are looked up once, in a table of 2 KiB.
+constexpr char32_t kTwoByteEnd = 0x800;
+std::array<TCharRole, kTwoByteEnd> MakeTwoByteRoles() {
+  std::array<TCharRole, kTwoByteEnd> roles{};
+  for (char32_t c = 0x80; c < kTwoByteEnd; ++c) roles[c] = RoleFromProperties(c);
+  return roles;
+}
+
+}  // namespace
+
+TCharRole RoleOutsideAscii(char32_t code_point) {
+  static const std::array<TCharRole, kTwoByteEnd> two_byte_roles = MakeTwoByteRoles();
+  return code_point < kTwoByteEnd ? two_byte_roles[code_point] : RoleFromProperties(code_point);
 }
 
 const TDecidingChars& TDecidingChars::Get() {

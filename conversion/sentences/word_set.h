@@ -71,8 +71,6 @@ static_assert(std::endian::native == std::endian::little);
 
 // The bytes of a word of 1 to 16 bytes as two integers, the first byte lowest, with fixed-size
 // loads that may overlap rather than a copy of a variable length.
-// The bytes of a word of 1 to 16 bytes as two integers, the first byte lowest, with fixed-size
-// loads that may overlap rather than a copy of a variable length.
 inline TWordSet::TKey TWordSet::KeyOf(std::string_view word) const {
   const char* const bytes = word.data();
   const std::size_t size = word.size();

@@ -25,6 +25,23 @@ TEST_P(SentenceCases, EndWhereTheRulesSay) {
   EXPECT_EQ(LinesOf(Segmented(GetParam().text, GetParam().language)), GetParam().sentences);
 }
 
+// The same paragraph between two long ones: with many bytes on either side of each possible
+// end, the segmenter decides the commonest cases on its quick paths, which must agree.
+TEST_P(SentenceCases, EndAlikeAmidLongParagraphs) {
+  const std::string before =
+      "This paragraph stands before the case so that each of its possible ends has plenty of "
+      "text behind it";
+  const std::string after =
+      "This paragraph stands after the case and is long enough that every decision inside the "
+      "case is made with all the bytes it could ever look at ahead of it, whatever they hold";
+  std::vector<std::string> want{before, ""};
+  want.insert(want.end(), GetParam().sentences.begin(), GetParam().sentences.end());
+  want.insert(want.end(), {"", after});
+  EXPECT_EQ(LinesOf(Segmented(before + "\n\n" + GetParam().text + "\n\n" + after,
+                              GetParam().language)),
+            want);
+}
+
 const TCase kTerminators[] = {
     {"full_stops", "The kettle boiled. Nobody came.", {"The kettle boiled.", "Nobody came."}},
     {"question", "Is it late? We should go.", {"Is it late?", "We should go."}},
