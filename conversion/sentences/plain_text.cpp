@@ -16,8 +16,9 @@ namespace splitta::conversion::sentences {
 // and characters outside ASCII that neither end a sentence nor open a list item) and returns
 // where they end. Whole blocks of bytes are stored at a time, also past the end of what is
 // taken: the output has room for that (MostWritten).
-// Outside lists, the commonest stops that change nothing are taken here too: a full stop
-// inside a word or number, and a wrapped line, which becomes a space.
+// Outside lists, the commonest stops are taken here too: a full stop inside a word or number, a
+// wrapped line, which becomes a space, the commonest sentence end (StopBeforeWord) and a blank
+// line, which ends the paragraph; then the sentence is closed when this returns.
 const char* TSentenceSegmenter::CopyPlain(const char* at) {
   if (list_kind_ != TListMarker::TKind::kNone) return CopyPlainInList(at);
   const unsigned char lowest_lead = deciding_.LowestLead();
@@ -55,18 +56,27 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
         ++at;
         continue;
       }
-      const char* const word = StopBeforeWord(at);
-      if (word == nullptr) return at;
-      at = word;
+      const char* const after = StopBeforeWord(at);
+      if (after == nullptr) return at;
+      at = after;
+      if (!sentence_open_) return at;
       continue;
     }
     if (byte == '\n' || byte == '\r') {
       // Blanks before the line break are taken back by the general steps.
-      if (!wrapped_goes_on || at == begin_ || IsSpaceOrTab(at[-1])) return at;
+      if (at == begin_ || IsSpaceOrTab(at[-1])) return at;
       const TSimpleGap gap = SimpleGapAt(at, end_);
-      if (!StartsWord(gap.end, end_)) return at;
-      *cursor_++ = ' ';
-      at = gap.end;
+      if (StartsWord(gap.end, end_)) {
+        if (!wrapped_goes_on) return at;
+        *cursor_++ = ' ';
+        at = gap.end;
+        continue;
+      }
+      if (gap.end == end_ || (*gap.end != '\n' && *gap.end != '\r')) return at;
+      const TGap blank_line = ScanGap(at);
+      if (!blank_line.complete) return at;
+      at = NextParagraph(blank_line.end);
+      if (!sentence_open_) return at;
       continue;
     }
     if (static_cast<unsigned char>(byte) < 0x80) return at;
@@ -80,16 +90,28 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
 
 // Decides the full stop at `at` when it follows a word and white space with one line break at
 // most and a word follow it, the commonest sentence end, and returns that word; where the
-// sentence ends there, the next one opens at it. nullptr where the general steps must take it.
+// sentence ends there, the next one opens at it. A blank line after the stop ends the paragraph
+// (NextParagraph). nullptr where the general steps must take it.
 const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
   if (static_cast<std::size_t>(end_ - at) <= 2 * kLookahead || !IsAttached(at) ||
-      !IsWhiteSpace(at[1]) || !ContentMatters(TBefore::kStop)) {
+      !IsWhiteSpace(at[1])) {
     return nullptr;
   }
   // Most often one space.
   const TSimpleGap gap =
       at[1] == ' ' && !IsWhiteSpace(at[2]) ? TSimpleGap{at + 2, 0} : SimpleGapAt(at + 1, end_);
-  if (static_cast<std::size_t>(end_ - gap.end) < kLookahead || !StartsWord(gap.end, end_)) {
+  if (!StartsWord(gap.end, end_)) {
+    if (gap.end == end_ || (*gap.end != '\n' && *gap.end != '\r') ||
+        WordKindMatters(TAfter::kParagraphEnd) ||
+        Decide(TBefore::kStop, TAfter::kParagraphEnd) != TDecision::kBreak) {
+      return nullptr;
+    }
+    const TGap blank_line = ScanGap(at + 1);
+    if (!blank_line.complete) return nullptr;
+    *cursor_++ = '.';
+    return NextParagraph(blank_line.end);
+  }
+  if (static_cast<std::size_t>(end_ - gap.end) < kLookahead || !ContentMatters(TBefore::kStop)) {
     return nullptr;
   }
   const TTextAfter text_after =
@@ -109,6 +131,15 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
     *cursor_++ = ' ';
   }
   return gap.end;
+}
+
+// Ends the paragraph before a blank line, whatever ended its last sentence, and returns `next`,
+// where the next paragraph starts; its first sentence is opened there when that is the
+// commonest start, a word of two letters or more, else left to the general steps.
+const char* TSentenceSegmenter::NextParagraph(const char* next) {
+  EndParagraph();
+  if (StartsWord(next, end_) && HasLookahead(next)) OpenSentence(next);
+  return next;
 }
 
 // CopyPlain with the first byte of the list's next marker as a stop too, and near the end of

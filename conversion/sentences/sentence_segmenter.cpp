@@ -30,6 +30,8 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
     if (sentence_open_) {
       const char* const plain = at;
       at = CopyPlain(at);
+      // A paragraph ended there: the next one is opened above.
+      if (!sentence_open_) continue;
       if (at != plain) {
         plain_begin_ = plain;
         plain_end_ = at;

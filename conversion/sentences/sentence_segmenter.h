@@ -103,6 +103,7 @@ class TSentenceSegmenter {
   const char* CopyPlain(const char* at);
   const char* CopyPlainInList(const char* at);
   const char* StopBeforeWord(const char* at);
+  const char* NextParagraph(const char* next);
   std::size_t BlanksBefore(const char* at) const;
   const char* TakeBackBlanks(const char* at);
 
