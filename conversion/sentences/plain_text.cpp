@@ -11,6 +11,30 @@
 #include "conversion/sentences/unicode_chars.h"
 
 namespace splitta::conversion::sentences {
+namespace {
+
+// What starts a line after a line break and its blanks, as far as the copying loop tells it
+// apart.
+enum class TLineStart : std::uint8_t {
+  kText,       // neither a bullet nor a list marker: a word of two letters or more, a symbol
+  kBullet,     // "- ", "* ", "+ "
+  kBlankLine,  // another line break
+  kOther,      // for the general steps: a letter or digit that may start a list marker ...
+};
+
+TLineStart LineStartAt(const char* at, const char* end) {
+  if (end - at < 2) return TLineStart::kOther;
+  const char byte = *at;
+  if (IsAsciiLetter(byte)) return IsAsciiLetter(at[1]) ? TLineStart::kText : TLineStart::kOther;
+  if (byte == '\n' || byte == '\r') return TLineStart::kBlankLine;
+  if (byte == '-' || byte == '*' || byte == '+') {
+    return IsSpaceOrTab(at[1]) ? TLineStart::kBullet : TLineStart::kText;
+  }
+  const bool other = IsAsciiDigit(byte) || static_cast<unsigned char>(byte) >= 0x80;
+  return other ? TLineStart::kOther : TLineStart::kText;
+}
+
+}  // namespace
 
 // Copies the bytes from `at` that are written as they come (ASCII bytes that decide nothing,
 // and characters outside ASCII that neither end a sentence nor open a list item) and returns
@@ -20,11 +44,13 @@ namespace splitta::conversion::sentences {
 // wrapped line, which becomes a space, the commonest sentence end (StopBeforeWord) and a blank
 // line, which ends the paragraph; then the sentence is closed when this returns.
 const char* TSentenceSegmenter::CopyPlain(const char* at) {
+  verbatim_from_ = at;
   if (list_kind_ != TListMarker::TKind::kNone) return CopyPlainInList(at);
   const unsigned char lowest_lead = deciding_.LowestLead();
   const bool glued_goes_on = Decide(TBefore::kStop, TAfter::kGlued) == TDecision::kContinue;
   const bool wrapped_goes_on = !ContentMatters(TBefore::kNone) &&
                                Decide(TBefore::kNone, TAfter::kOther) == TDecision::kContinue;
+  const bool bullet_breaks = Decide(TBefore::kNone, TAfter::kBullet) == TDecision::kBreak;
   for (;;) {
     // The stops of 64 bytes are found at once and kept: most are a few bytes apart, and each
     // is looked at from here again.
@@ -58,7 +84,7 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
       }
       const char* const after = StopBeforeWord(at);
       if (after == nullptr) return at;
-      at = after;
+      at = verbatim_from_ = after;
       if (!sentence_open_) return at;
       continue;
     }
@@ -66,16 +92,25 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
       // Blanks before the line break are taken back by the general steps.
       if (at == begin_ || IsSpaceOrTab(at[-1])) return at;
       const TSimpleGap gap = SimpleGapAt(at, end_);
-      if (StartsWord(gap.end, end_)) {
-        if (!wrapped_goes_on) return at;
-        *cursor_++ = ' ';
-        at = gap.end;
-        continue;
+      switch (LineStartAt(gap.end, end_)) {
+        case TLineStart::kText:
+          if (!wrapped_goes_on) return at;
+          *cursor_++ = ' ';
+          at = verbatim_from_ = gap.end;
+          continue;
+        case TLineStart::kBullet:
+          // A list item: the sentence ends, and the general steps open the next at the bullet.
+          if (!bullet_breaks || !HasLookahead(gap.end)) return at;
+          EndSentence();
+          return gap.end;
+        case TLineStart::kBlankLine:
+          break;
+        case TLineStart::kOther:
+          return at;
       }
-      if (gap.end == end_ || (*gap.end != '\n' && *gap.end != '\r')) return at;
       const TGap blank_line = ScanGap(at);
       if (!blank_line.complete) return at;
-      at = NextParagraph(blank_line.end);
+      at = verbatim_from_ = NextParagraph(blank_line.end);
       if (!sentence_open_) return at;
       continue;
     }
@@ -89,9 +124,11 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
 }
 
 // Decides the full stop at `at` when it follows a word and white space with one line break at
-// most and a word follow it, the commonest sentence end, and returns that word; where the
-// sentence ends there, the next one opens at it. A blank line after the stop ends the paragraph
-// (NextParagraph). nullptr where the general steps must take it.
+// most follows it, and returns where the text goes on. The commonest sentence end, before a
+// word, is decided here, and where the sentence ends there, the next one opens at the word;
+// before anything else the sentence is left closed where it ends, for the general steps to
+// open the next. A blank line after the stop ends the paragraph (NextParagraph). nullptr where
+// the general steps must take it all.
 const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
   if (static_cast<std::size_t>(end_ - at) <= 2 * kLookahead || !IsAttached(at) ||
       !IsWhiteSpace(at[1])) {
@@ -100,9 +137,9 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
   // Most often one space.
   const TSimpleGap gap =
       at[1] == ' ' && !IsWhiteSpace(at[2]) ? TSimpleGap{at + 2, 0} : SimpleGapAt(at + 1, end_);
-  if (!StartsWord(gap.end, end_)) {
-    if (gap.end == end_ || (*gap.end != '\n' && *gap.end != '\r') ||
-        WordKindMatters(TAfter::kParagraphEnd) ||
+  if (static_cast<std::size_t>(end_ - gap.end) < kLookahead) return nullptr;
+  if (*gap.end == '\n' || *gap.end == '\r') {
+    if (WordKindMatters(TAfter::kParagraphEnd) ||
         Decide(TBefore::kStop, TAfter::kParagraphEnd) != TDecision::kBreak) {
       return nullptr;
     }
@@ -111,8 +148,12 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
     *cursor_++ = '.';
     return NextParagraph(blank_line.end);
   }
-  if (static_cast<std::size_t>(end_ - gap.end) < kLookahead || !ContentMatters(TBefore::kStop)) {
-    return nullptr;
+  if (!StartsWord(gap.end, end_) || !ContentMatters(TBefore::kStop)) {
+    // Anything else after the space is decided as the general steps decide a lone full stop;
+    // where the sentence ends, they open the next.
+    const TTextAfter text_after = KindOfTextAfter(gap.end, gap.line_breaks != 0, TBefore::kStop);
+    return Conclude(at, at + 1, TGap{gap.end, gap.line_breaks, true}, text_after, TBefore::kStop,
+                    true);
   }
   const TTextAfter text_after =
       kAsciiRoles[static_cast<unsigned char>(*gap.end)] == TCharRole::kLower

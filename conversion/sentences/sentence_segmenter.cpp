@@ -30,10 +30,10 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
     if (sentence_open_) {
       const char* const plain = at;
       at = CopyPlain(at);
-      // A paragraph ended there: the next one is opened above.
+      // The sentence ended there, before a list item or a paragraph: the next is opened above.
       if (!sentence_open_) continue;
       if (at != plain) {
-        plain_begin_ = plain;
+        plain_begin_ = verbatim_from_;
         plain_end_ = at;
         if (at == end_) break;
       }

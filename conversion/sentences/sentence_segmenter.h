@@ -188,6 +188,9 @@ class TSentenceSegmenter {
   // are taken back when a line break or a decision follows them.
   const char* plain_begin_ = nullptr;
   const char* plain_end_ = nullptr;
+  // Where the bytes that CopyPlain last wrote as they came begin: after the last white space
+  // or sentence end it wrote in a form of its own.
+  const char* verbatim_from_ = nullptr;
   // The bytes that stop CopyPlain among the 64 from `stops_begin_`, one bit each;
   // `stops_begin_` is the window's end while none have been found in it.
   const char* stops_begin_ = nullptr;
