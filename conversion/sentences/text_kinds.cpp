@@ -65,20 +65,25 @@ TDots DotsAt(const char* at, const char* limit, bool spaced) {
   return dots;
 }
 
-// How many ASCII letters end the sixteen bytes before `end`.
-unsigned LettersBefore(const char* end) {
+// How many of the sixteen bytes before `end` are, at their end, ASCII letters or bytes outside
+// ASCII.
+unsigned WordBytesBefore(const char* end) {
 #if defined(__SSE2__)
-  const __m128i bytes = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)),
-                                     _mm_set1_epi8(0x20));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+  const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
   // Lower-case letters are the bytes from "a" to "z": as signed bytes, above "a" - 1 and below
-  // "z" + 1 (bytes outside ASCII are negative).
-  const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
-                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
-  const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(letters));
+  // "z" + 1; bytes outside ASCII are the negative ones, whose top bit the mask takes as it is.
+  const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
+  const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(letters, bytes)));
   return static_cast<unsigned>(std::countl_one(found << 16));
 #else
   unsigned count = 0;
-  while (count < 16 && IsAsciiLetter(end[-1 - static_cast<int>(count)])) ++count;
+  while (count < 16) {
+    const char byte = end[-1 - static_cast<int>(count)];
+    if (!IsAsciiLetter(byte) && static_cast<unsigned char>(byte) < 0x80) break;
+    ++count;
+  }
   return count;
 #endif
 }
@@ -146,12 +151,18 @@ bool TSentenceSegmenter::ContinuesList(const TListMarker& marker) const {
 // before it, or the text from its start.
 TBefore TSentenceSegmenter::KindOfWordBefore(const char* stop) const {
   if (OffsetOf(stop) == marker_dot_) return TBefore::kListMarker;
-  // The commonest word, two ASCII letters or more after white space, at once: it is neither an
-  // initial nor an acronym, and most such words are in no list.
+  // The commonest word, letters after white space, at once: of more than one character, and
+  // not opened by a quote, it is neither an initial nor an acronym, and most such words are in
+  // no list.
   if (stop - begin_ > 16) {
-    const unsigned letters = LettersBefore(stop);
-    if (letters >= 2 && letters < 16 && IsWhiteSpace(stop[-1 - static_cast<int>(letters)])) {
-      return KindOfListedWord(std::string_view(stop - letters, letters));
+    const unsigned length = WordBytesBefore(stop);
+    const char* const word = stop - length;
+    if (length >= 2 && length < 16 && IsWhiteSpace(word[-1])) {
+      const TChar first = CharAt(word, stop, false);
+      const TCharRole role = RoleOf(first.code_point);
+      if (first.length < length && role != kOpen && role != kQuote) {
+        return KindOfListedWord(std::string_view(word, length));
+      }
     }
   }
   const char* const earliest =
