@@ -5,6 +5,8 @@
 #include <unicode/uset.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -116,6 +118,7 @@ TCharRole RoleFromProperties(char32_t code_point) {
 // The characters of two bytes (Latin, Greek, Cyrillic, Hebrew, Arabic ...) are most of the
 // text outside ASCII: their roles are looked up once, in a table of 2 KiB.
 constexpr char32_t kTwoByteEnd = 0x800;
+constexpr char32_t kThreeByteEnd = 0x10000;
 std::array<TCharRole, kTwoByteEnd> MakeTwoByteRoles() {
   std::array<TCharRole, kTwoByteEnd> roles{};
   for (char32_t c = 0x80; c < kTwoByteEnd; ++c) roles[c] = RoleFromProperties(c);
@@ -126,7 +129,20 @@ std::array<TCharRole, kTwoByteEnd> MakeTwoByteRoles() {
 
 TCharRole RoleOutsideAscii(char32_t code_point) {
   static const std::array<TCharRole, kTwoByteEnd> two_byte_roles = MakeTwoByteRoles();
-  return code_point < kTwoByteEnd ? two_byte_roles[code_point] : RoleFromProperties(code_point);
+  if (code_point < kTwoByteEnd) return two_byte_roles[code_point];
+  if (code_point >= kThreeByteEnd) return RoleFromProperties(code_point);
+  // The rest of the characters of three bytes (punctuation, symbols, the scripts of Asia), as
+  // they are met: each slot holds its role plus one once it is known. Threads that meet a
+  // character at once store the same value.
+  static std::array<std::atomic<std::uint8_t>, kThreeByteEnd - kTwoByteEnd> met{};
+  std::atomic<std::uint8_t>& slot = met[code_point - kTwoByteEnd];
+  std::uint8_t known = slot.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known =
+        static_cast<std::uint8_t>(static_cast<std::uint8_t>(RoleFromProperties(code_point)) + 1);
+    slot.store(known, std::memory_order_relaxed);
+  }
+  return static_cast<TCharRole>(known - 1);
 }
 
 const TDecidingChars& TDecidingChars::Get() {
