@@ -28,6 +28,7 @@
 #include "files/in_place_rewrite.h"
 #include "files/output_file.h"
 #include "files/system_calls.h"
+#include "tests/files/file_outcome.h"
 #include "tests/files/replayed_content.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_security.h"
@@ -225,6 +226,17 @@ TEST_F(OutputFileTest, FileChangedMeanwhileIsNotReplaced) {
     EXPECT_TRUE(refused(output));
   }
   EXPECT_EQ(ReadFileBytes(path_), "saved by an editor");
+  EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
+}
+
+// An editor's save that lands between opening the file and looking at its name: what was
+// opened is no longer the file under the name, and nothing is decided from it.
+TEST_F(OutputFileTest, NameReplacedRightAfterTheOpenIsRefusedWhenOpened) {
+  WriteFileBytes(dir_ / "saved", "saved by an editor");
+  TInjectedFaults faults;
+  faults.ReplaceAfterOpen(path_, dir_ / "saved");
+  EXPECT_EQ(OutcomeOf([&] { TOutputFile output(path_); }), "changed meanwhile");
+  EXPECT_EQ(ReadFileBytes(path_), "saved by an editor") << "the save must have landed";
   EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,11 @@ std::atomic<int> temporary_file_failures_left{0};
 std::atomic<dev_t> temporary_file_device{0};
 std::atomic<ino_t> temporary_file_inode{0};
 std::atomic<int> signal_after_fallocate{0};
+// While replace_after_open is set, the path whose next open for writing is followed by the
+// rename of the replacement over it. Fixed arrays, set before the call they concern.
+char replaced_path[PATH_MAX];
+char replacement_path[PATH_MAX];
+std::atomic<bool> replace_after_open{false};
 std::atomic<int> fallocate_error{0};
 std::atomic<bool> overstate_free_room{false};
 std::atomic<int> write_error{0};
@@ -117,6 +123,7 @@ TInjectedFaults::~TInjectedFaults() {
   temporary_file_error = 0;
   temporary_file_failures_left = 0;
   signal_after_fallocate = 0;
+  replace_after_open = false;
   fallocate_error = 0;
   overstate_free_room = false;
   write_error = 0;
@@ -146,6 +153,13 @@ void TInjectedFaults::FailTemporaryFiles(const std::string& directory, int errno
 
 void TInjectedFaults::RaiseAfterFallocate(int signal_number) {
   signal_after_fallocate = signal_number;
+}
+
+void TInjectedFaults::ReplaceAfterOpen(const std::string& path, const std::string& replacement) {
+  if (path.size() >= sizeof replaced_path || replacement.size() >= sizeof replacement_path) return;
+  std::strcpy(replaced_path, path.c_str());
+  std::strcpy(replacement_path, replacement.c_str());
+  replace_after_open = true;
 }
 
 void TInjectedFaults::FailFallocate(int errno_value) { fallocate_error = errno_value; }
@@ -240,7 +254,15 @@ extern "C" int open(const char* path, int flags, ...) {
     errno = error;
     return -1;
   }
-  return next(path, flags, mode);
+  const int fd = next(path, flags, mode);
+  if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY && splitta::testing::replace_after_open &&
+      std::strcmp(path, splitta::testing::replaced_path) == 0) {
+    splitta::testing::replace_after_open = false;
+    const int saved_errno = errno;
+    ::rename(splitta::testing::replacement_path, path);
+    errno = saved_errno;
+  }
+  return fd;
 }
 
 extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask) {

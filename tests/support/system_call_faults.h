@@ -26,6 +26,9 @@ class TInjectedFaults {
   void FailDirectoryFsync(int errno_value);
   // openat refuses O_TMPFILE with EOPNOTSUPP, as file systems without nameless files do.
   void RefuseUnnamedFiles();
+  // The next time `path` is opened for writing, `replacement` is renamed over it right after
+  // the open, as an editor's save that lands between opening a file and looking at its name.
+  void ReplaceAfterOpen(const std::string& path, const std::string& replacement);
   // open fails with this errno for a directory opened only as a place (O_PATH).
   void FailDirectoryPlaces(int errno_value);
   // Making a temporary file in `directory` (openat with O_TMPFILE, or O_CREAT and O_EXCL) fails
