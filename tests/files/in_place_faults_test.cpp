@@ -110,6 +110,34 @@ TEST(RoomHeldTest, FullExt2DiskLeavesTheFileAsItWas) {
   EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << "not a byte of the old file may change";
 }
 
+// A file with holes (a sparse file) needs blocks for them when it is overwritten, which a file
+// system that cannot allocate ahead cannot hold: the rewrite looks at the room first, whether
+// the new content ends inside the old length or past it, and leaves the file as it was.
+TEST(RoomHeldTest, SparseFileOnAFullDiskWithoutAllocationLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    std::size_t new_size;
+  } cases[] = {{"shorter than the old length", 512 * kKiB},
+               {"longer than the old length", kKiB * kKiB + 64 * kKiB}};
+  for (const auto& [name, new_size] : cases) {
+    TScratchDir dir;
+    const TTmpfsMount small(dir / "small", 256 * kKiB);
+    if (!small.Mounted()) GTEST_SKIP() << small.Why();
+    const std::string path = dir / "small/doc.txt";
+    // 4 KiB of text, then a hole to 1 MiB: four times the room the disk has.
+    std::string old = Text(4 * kKiB, 'o');
+    WriteFileBytes(path, old);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kKiB * kKiB)), 0);
+    old.resize(kKiB * kKiB, '\0');
+
+    TInjectedFaults faults;
+    faults.FailFallocate(EOPNOTSUPP);
+    EXPECT_EQ(RewriteWith(path, Text(new_size, 'n')), "system error: No space left on device")
+        << name;
+    EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << name << ": not a byte may change";
+  }
+}
+
 // Writes that fail once the overwrite has begun leave a file that is neither old nor new, and
 // the failure must say so.
 TEST(RoomHeldTest, WritesFailingPartWayReportADamagedFile) {
