@@ -138,6 +138,27 @@ TEST(RoomHeldTest, SparseFileOnAFullDiskWithoutAllocationLeavesTheFileAsItWas) {
   }
 }
 
+// Another program appends to the file or cuts it right after its room is held, before the
+// first byte is overwritten: the length shows it, and the file keeps what that program did.
+TEST(RoomHeldTest, LengthChangedAsTheRoomIsHeldLeavesTheFile) {
+  const struct {
+    const char* name;
+    off_t change;
+  } cases[] = {{"appended", 100}, {"cut", -100}};
+  for (const auto& [name, change] : cases) {
+    TScratchDir dir;
+    const std::string path = dir / "doc.txt";
+    std::string old = Text(8 * kKiB, 'o');
+    WriteFileBytes(path, old);
+    old.resize(static_cast<std::size_t>(static_cast<off_t>(old.size()) + change), '\0');
+
+    TInjectedFaults faults;
+    faults.ChangeLengthAfterFallocate(change);
+    EXPECT_EQ(RewriteWith(path, Text(4 * kKiB, 'n')), "changed meanwhile") << name;
+    EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << name;
+  }
+}
+
 // Writes that fail once the overwrite has begun leave a file that is neither old nor new, and
 // the failure must say so.
 TEST(RoomHeldTest, WritesFailingPartWayReportADamagedFile) {

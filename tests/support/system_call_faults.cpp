@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace splitta::testing {
@@ -34,6 +35,7 @@ std::atomic<int> temporary_file_failures_left{0};
 std::atomic<dev_t> temporary_file_device{0};
 std::atomic<ino_t> temporary_file_inode{0};
 std::atomic<int> signal_after_fallocate{0};
+std::atomic<off_t> length_change_after_fallocate{0};
 // While replace_after_open is set, the path whose next open for writing is followed by the
 // rename of the replacement over it. Fixed arrays, set before the call they concern.
 char replaced_path[PATH_MAX];
@@ -123,6 +125,7 @@ TInjectedFaults::~TInjectedFaults() {
   temporary_file_error = 0;
   temporary_file_failures_left = 0;
   signal_after_fallocate = 0;
+  length_change_after_fallocate = 0;
   replace_after_open = false;
   fallocate_error = 0;
   overstate_free_room = false;
@@ -153,6 +156,10 @@ void TInjectedFaults::FailTemporaryFiles(const std::string& directory, int errno
 
 void TInjectedFaults::RaiseAfterFallocate(int signal_number) {
   signal_after_fallocate = signal_number;
+}
+
+void TInjectedFaults::ChangeLengthAfterFallocate(off_t bytes) {
+  length_change_after_fallocate = bytes;
 }
 
 void TInjectedFaults::ReplaceAfterOpen(const std::string& path, const std::string& replacement) {
@@ -211,6 +218,12 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
     return -1;
   }
   const int result = next(fd, mode, offset, length);
+  if (const off_t change = splitta::testing::length_change_after_fallocate.exchange(0);
+      change != 0 && result == 0) {
+    // A fault that cannot be made would let the test pass for the wrong reason.
+    struct stat state {};
+    if (::fstat(fd, &state) != 0 || ::ftruncate(fd, state.st_size + change) != 0) std::abort();
+  }
   if (const int signal_number = splitta::testing::signal_after_fallocate.load();
       signal_number != 0) {
     const int saved_errno = errno;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -37,6 +39,9 @@ class TInjectedFaults {
   void FailTemporaryFiles(const std::string& directory, int errno_value, int times = -1);
   // fallocate raises this signal once it has allocated (0: it does not).
   void RaiseAfterFallocate(int signal_number);
+  // Once fallocate has allocated, the file's length changes by `bytes` (more or fewer), as
+  // when another program appends to the file or cuts it right then.
+  void ChangeLengthAfterFallocate(off_t bytes);
   // fallocate fails with this errno, as on a file system that cannot allocate ahead.
   void FailFallocate(int errno_value);
   // fstatfs and statfs report plenty of free room, whatever there is.
