@@ -52,6 +52,9 @@ std::atomic<bool> record_calls{false};
 constexpr std::size_t kRecordedCalls = 4096;
 const char* recorded_calls[kRecordedCalls];
 std::atomic<std::size_t> recorded_count{0};
+constexpr std::size_t kRecordedSyncs = 64;
+dev_t synced_devices[kRecordedSyncs];
+std::atomic<std::size_t> synced_count{0};
 
 void Record(const char* name) {
   if (!record_calls) return;
@@ -135,6 +138,7 @@ TInjectedFaults::~TInjectedFaults() {
   fail_watches = false;
   record_calls = false;
   recorded_count = 0;
+  synced_count = 0;
 }
 
 void TInjectedFaults::FailFsync(int errno_value) { fsync_error = errno_value; }
@@ -184,7 +188,13 @@ void TInjectedFaults::FailWatches() { fail_watches = true; }
 
 void TInjectedFaults::RecordCalls() {
   recorded_count = 0;
+  synced_count = 0;
   record_calls = true;
+}
+
+std::vector<dev_t> TInjectedFaults::SyncedFileSystems() {
+  const std::size_t count = std::min<std::size_t>(synced_count, kRecordedSyncs);
+  return std::vector<dev_t>(synced_devices, synced_devices + count);
 }
 
 std::vector<std::string> TInjectedFaults::RecordedCalls() {
@@ -372,5 +382,11 @@ extern "C" int fstatat64(int directory_fd, const char* path, struct stat64* stat
 extern "C" int syncfs(int fd) {
   static auto* const next = Next<int(int)>("syncfs");
   splitta::testing::Record("syncfs");
+  struct stat state {};
+  if (splitta::testing::record_calls && ::fstat(fd, &state) == 0) {
+    const std::size_t index = splitta::testing::synced_count++;
+    if (index < splitta::testing::kRecordedSyncs)
+      splitta::testing::synced_devices[index] = state.st_dev;
+  }
   return next(fd);
 }

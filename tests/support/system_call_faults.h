@@ -57,6 +57,9 @@ class TInjectedFaults {
   // how it flushes.
   void RecordCalls();
   static std::vector<std::string> RecordedCalls();
+  // The file systems (their devices) that syncfs was asked to flush since RecordCalls(), in
+  // order.
+  static std::vector<dev_t> SyncedFileSystems();
 };
 
 }  // namespace splitta::testing
