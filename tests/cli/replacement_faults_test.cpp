@@ -516,6 +516,24 @@ const FaultCase kCases[] = {
      {},
      [](const TScene& scene) { RewriteKeepingTheSize(scene / "backing/doc"); },
      kRewrittenText},
+    // A file that must be rewritten in place is compared before its first byte changes.
+    {"ChangedBehindAFuseMountInPlace",
+     [](TScene& scene) {
+       if (std::string why = scene.MountBindfs(); !why.empty()) return why;
+       MakeDirectory(scene / "backing/locked", 0755);
+       WriteFileBytes(scene / "backing/locked/doc", kLongText);
+       Chown(scene / "backing/locked/doc", kNobodyId);
+       return std::string();
+     },
+     "",
+     "bound/locked/doc",
+     true,
+     false,
+     "Access denied",
+     "cannot write bound/locked/doc: " + kChangedMeanwhile,
+     {},
+     [](const TScene& scene) { RewriteKeepingTheSize(scene / "backing/locked/doc"); },
+     kRewrittenText},
     {"SameSizeWriteWithoutWatchesOnCoarseTimestamps",
      [](TScene& scene) {
        if (std::string why = CannotGiveUpChangeWatches(); !why.empty()) return why;

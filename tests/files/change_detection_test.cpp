@@ -4,6 +4,7 @@
 // had or its events were lost, and by its content where no watch can be had; a file made under a
 // new output's name is not replaced.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,51 @@ TEST(UnwatchedContentTest, HandedOverContentIsWhatIsCompared) {
     EXPECT_EQ(ListDirectory(dir.Path()), Names{"out.txt"});
   }
 }
+
+struct TNameCase {
+  const char* name;
+  std::function<void(const TScratchDir& dir)> act;  // what another program does meanwhile
+  bool seen;
+};
+
+void PrintTo(const TNameCase& name_case, std::ostream* out) { *out << name_case.name; }
+
+// A file whose name another program took away after it was opened, before the watch began:
+// nothing happens to the watched file itself any more, and only the watch of its directory can
+// tell that another file took the name meanwhile, made there or moved in from elsewhere.
+class NameTakenMeanwhileTest : public ::testing::TestWithParam<TNameCase> {};
+
+TEST_P(NameTakenMeanwhileTest, IsSeenByTheDirectorysWatch) {
+  const TScratchDir dir;
+  const std::string path = dir / "out.txt";
+  WriteFileBytes(path, kOld);
+  const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const TFileDescriptor directory(::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_EQ(::mkdir((dir / "elsewhere").c_str(), 0755), 0);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  TChangeWatch watch(file.Get(), directory.Get(), "out.txt");
+  if (!watch.Active()) GTEST_SKIP() << "no change watch can be had here";
+  ASSERT_FALSE(watch.SawChange());
+  GetParam().act(dir);
+  EXPECT_EQ(watch.SawChange(), GetParam().seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTakenMeanwhileTest,
+    ::testing::Values(
+        TNameCase{"MadeUnderTheName",
+                  [](const TScratchDir& dir) { WriteFileBytes(dir / "out.txt", kNew); }, true},
+        TNameCase{"MovedInUnderTheName",
+                  [](const TScratchDir& dir) {
+                    WriteFileBytes(dir / "elsewhere/out.txt", kNew);
+                    ASSERT_EQ(
+                        ::rename((dir / "elsewhere/out.txt").c_str(), (dir / "out.txt").c_str()),
+                        0);
+                  },
+                  true},
+        TNameCase{"MadeUnderAnotherName",
+                  [](const TScratchDir& dir) { WriteFileBytes(dir / "other.txt", kNew); }, false}),
+    splitta::testing::CaseName<TNameCase>);
 
 // How many events a watch's queue holds.
 long QueuedEventLimit() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "tests/support/loop_mount.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace splitta::files {
 namespace {
@@ -106,6 +108,35 @@ TEST_F(FlushTest, BatchFlushesItsFileSystemOnce) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "syncfs"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "fsync"), 1) << "the directory's flush only";
   for (const std::string& path : paths) EXPECT_EQ(ReadFileBytes(path), kNew);
+}
+
+// The one syncfs is of the file system that holds the batch's files, and comes before any of
+// their names changes: a crash after a rename must not find the new name without its data.
+TEST_F(FlushTest, BatchFlushesTheFileSystemOfItsFilesBeforeTheRenames) {
+  const testing::TTmpfsMount disk(dir_ / "disk", 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  TReplacementBatch batch([](const std::string& label, const TFileError& error) {
+    ADD_FAILURE() << label << ": " << error.what();
+  });
+  for (const char* name : {"disk/a.txt", "disk/b.txt"}) {
+    WriteFileBytes(dir_ / name, kOld);
+    auto output = std::make_unique<TOutputFile>(dir_ / name, TOutputOptions{.batch = &batch});
+    output->Append(kNew);
+    output->Seal();
+    batch.Add(name, std::move(output));
+  }
+  struct stat disk_state {};
+  ASSERT_EQ(::stat((dir_ / "disk").c_str(), &disk_state), 0);
+  faults_.RecordCalls();
+  EXPECT_TRUE(batch.Publish());
+  const std::vector<std::string> calls = TInjectedFaults::RecordedCalls();
+  const auto flush = std::find(calls.begin(), calls.end(), "syncfs") - calls.begin();
+  const auto first_rename = std::find(calls.begin(), calls.end(), "renameat") - calls.begin();
+  ASSERT_LT(first_rename, std::ssize(calls)) << "the test means a replacement";
+  EXPECT_LT(flush, first_rename) << "flushed before the names change";
+  EXPECT_EQ(TInjectedFaults::SyncedFileSystems(), std::vector<dev_t>{disk_state.st_dev});
+  EXPECT_EQ(ReadFileBytes(dir_ / "disk/a.txt"), kNew);
+  EXPECT_EQ(ReadFileBytes(dir_ / "disk/b.txt"), kNew);
 }
 
 // A batch flushes a file system with one syncfs, which never reaches a FUSE daemon: there each

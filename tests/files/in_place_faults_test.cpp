@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ using splitta::testing::ListDirectory;
 using splitta::testing::ReadFileBytes;
 using splitta::testing::RunInChild;
 using splitta::testing::SameBytes;
+using splitta::testing::TBtrfsLoopMount;
 using splitta::testing::TChildSetup;
 using splitta::testing::TExt2LoopMount;
 using splitta::testing::TInjectedFaults;
@@ -108,6 +110,91 @@ TEST(RoomHeldTest, FullExt2DiskLeavesTheFileAsItWas) {
   faults.OverstateFreeRoom();
   EXPECT_EQ(RewriteWith(path, Text(512 * kKiB, 'n')), "system error: No space left on device");
   EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << "not a byte of the old file may change";
+}
+
+// A file with holes (a sparse file) needs blocks for them when it is overwritten, which a file
+// system that cannot allocate ahead cannot hold: the rewrite looks at the room first, whether
+// the new content ends inside the old length or past it, and leaves the file as it was.
+TEST(RoomHeldTest, SparseFileOnAFullDiskWithoutAllocationLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    std::size_t new_size;
+  } cases[] = {{"shorter than the old length", 512 * kKiB},
+               {"longer than the old length", kKiB * kKiB + 64 * kKiB}};
+  for (const auto& [name, new_size] : cases) {
+    TScratchDir dir;
+    const TTmpfsMount small(dir / "small", 256 * kKiB);
+    if (!small.Mounted()) GTEST_SKIP() << small.Why();
+    const std::string path = dir / "small/doc.txt";
+    // 4 KiB of text, then a hole to 1 MiB: four times the room the disk has.
+    std::string old = Text(4 * kKiB, 'o');
+    WriteFileBytes(path, old);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kKiB * kKiB)), 0);
+    old.resize(kKiB * kKiB, '\0');
+
+    TInjectedFaults faults;
+    faults.FailFallocate(EOPNOTSUPP);
+    EXPECT_EQ(RewriteWith(path, Text(new_size, 'n')), "system error: No space left on device")
+        << name;
+    EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << name << ": not a byte may change";
+  }
+}
+
+// Another program appends to the file or cuts it right after its room is held, before the
+// first byte is overwritten: the length shows it, and the file keeps what that program did.
+TEST(RoomHeldTest, LengthChangedAsTheRoomIsHeldLeavesTheFile) {
+  const struct {
+    const char* name;
+    off_t change;
+  } cases[] = {{"appended", 100}, {"cut", -100}};
+  for (const auto& [name, change] : cases) {
+    TScratchDir dir;
+    const std::string path = dir / "doc.txt";
+    std::string old = Text(8 * kKiB, 'o');
+    WriteFileBytes(path, old);
+    old.resize(static_cast<std::size_t>(static_cast<off_t>(old.size()) + change), '\0');
+
+    TInjectedFaults faults;
+    faults.ChangeLengthAfterFallocate(change);
+    EXPECT_EQ(RewriteWith(path, Text(4 * kKiB, 'n')), "changed meanwhile") << name;
+    EXPECT_TRUE(SameBytes(old, ReadFileBytes(path))) << name;
+  }
+}
+
+// A copy-on-write file system writes every overwritten block anew, and the old ones are freed
+// only once the file is whole: the rewrite needs room for the whole new content and then some
+// for the file system's own records, which it does not tell ahead, and is refused without it.
+TEST(RoomHeldTest, CopyOnWriteNeedsRoomForANewCopy) {
+  constexpr std::size_t kMiB = kKiB * kKiB;
+  const struct {
+    const char* name;
+    std::size_t left_free;  // about what the disk has free when the rewrite begins; 0: all
+    std::string outcome;
+  } cases[] = {{"room for a copy", 0, "done"},
+               {"room for the content only", 12 * kMiB, "no room for copy-on-write"}};
+  for (const auto& [name, left_free, outcome] : cases) {
+    TScratchDir dir;
+    const TBtrfsLoopMount btrfs(dir / "btrfs", 64 * kMiB);
+    if (!btrfs.Mounted()) GTEST_SKIP() << btrfs.Why();
+    const std::string path = dir / "btrfs/doc.txt";
+    const std::string old = Text(4 * kMiB, 'o');
+    const std::string fresh = Text(4 * kMiB, 'n');
+    WriteFileBytes(path, old);
+    if (left_free != 0) {
+      const TFileDescriptor filler(
+          ::open((dir / "btrfs/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+      ::syncfs(filler.Get());
+      struct statfs room {};
+      ASSERT_EQ(::fstatfs(filler.Get(), &room), 0);
+      const std::size_t free_now =
+          static_cast<std::size_t>(room.f_bavail) * static_cast<std::size_t>(room.f_bsize);
+      ASSERT_GT(free_now, left_free + kMiB) << name << ": the disk is too small for the test";
+      ASSERT_EQ(::fallocate(filler.Get(), 0, 0, static_cast<off_t>(free_now - left_free)), 0);
+      ::syncfs(filler.Get());
+    }
+    EXPECT_EQ(RewriteWith(path, fresh), outcome) << name;
+    EXPECT_TRUE(SameBytes(outcome == "done" ? fresh : old, ReadFileBytes(path))) << name;
+  }
 }
 
 // Writes that fail once the overwrite has begun leave a file that is neither old nor new, and

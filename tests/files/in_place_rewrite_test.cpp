@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -25,12 +24,15 @@
 #include "files/system_calls.h"
 #include "tests/files/replayed_content.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_security.h"
 #include "tests/support/scratch_dir.h"
 
 namespace splitta::files {
 namespace {
 
+using splitta::testing::CapabilitiesOf;
 using splitta::testing::kNobodyId;
+using splitta::testing::NetBindServiceCapability;
 using splitta::testing::ReadFileBytes;
 using splitta::testing::RunInChild;
 using splitta::testing::TScratchDir;
@@ -122,18 +124,6 @@ TEST_F(InPlaceRewriteTest, UnchangedFileTakesTheNewContent) {
   EXPECT_EQ(ReadFileBytes(path_), kNew);
 }
 
-// A version 2 file capability: CAP_NET_BIND_SERVICE permitted, nothing inheritable.
-std::string CapabilityBytes() {
-  const std::uint32_t words[5] = {0x02000000, 1u << 10, 0, 0, 0};
-  return std::string(reinterpret_cast<const char*>(words), sizeof words);
-}
-
-std::string CapabilityOf(const std::string& path) {
-  char value[64];
-  const ssize_t size = ::getxattr(path.c_str(), "security.capability", value, sizeof value);
-  return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat state {};
   ::stat(path.c_str(), &state);
@@ -154,21 +144,21 @@ TEST_F(InPlaceRewriteTest, KeepsTheSpecialBitsOfItsOwner) {
 
 TEST_F(InPlaceRewriteTest, KeepsCapabilities) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to set capabilities";
-  const std::string capability = CapabilityBytes();
+  const std::string capability = NetBindServiceCapability();
   if (::setxattr(path_.c_str(), "security.capability", capability.data(), capability.size(), 0) !=
       0) {
     GTEST_SKIP() << "no file capabilities here: " << std::strerror(errno);
   }
   EXPECT_EQ(Rewrite(path_), kRewritten);
   EXPECT_EQ(ReadFileBytes(path_), kNew);
-  EXPECT_EQ(CapabilityOf(path_), capability);
+  EXPECT_EQ(CapabilitiesOf(path_), capability);
 }
 
 // Root that has given up the right to set file capabilities (a container, a service that drops
 // CAP_SETFCAP) could not give them back either.
 TEST_F(InPlaceRewriteTest, LeavesACapableFileToRootWithoutTheRightToSetCapabilities) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to set capabilities";
-  const std::string capability = CapabilityBytes();
+  const std::string capability = NetBindServiceCapability();
   if (::setxattr(path_.c_str(), "security.capability", capability.data(), capability.size(), 0) !=
       0) {
     GTEST_SKIP() << "no file capabilities here: " << std::strerror(errno);
@@ -183,21 +173,21 @@ TEST_F(InPlaceRewriteTest, LeavesACapableFileToRootWithoutTheRightToSetCapabilit
   });
   EXPECT_EQ(outcome.report, Told(TFileProblem::kPrivilegesNotRestorable));
   EXPECT_EQ(ReadFileBytes(path_), kOld);
-  EXPECT_EQ(CapabilityOf(path_), capability);
+  EXPECT_EQ(CapabilitiesOf(path_), capability);
 }
 
 // Privileges this process could not give back: the file is left as it is.
 TEST_F(InPlaceRewriteTest, LeavesAFileWhosePrivilegesItCannotGiveBack) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to give the file away";
   ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
-  const std::string capability = CapabilityBytes();
+  const std::string capability = NetBindServiceCapability();
   const bool has_capability = ::setxattr(path_.c_str(), "security.capability", capability.data(),
                                          capability.size(), 0) == 0;
   const auto rewrite_as_nobody = [&] { return AsNobody([&] { return Rewrite(path_); }); };
   if (has_capability) {
     EXPECT_EQ(rewrite_as_nobody(), Told(TFileProblem::kPrivilegesNotRestorable)) << "capabilities";
     EXPECT_EQ(ReadFileBytes(path_), kOld);
-    EXPECT_EQ(CapabilityOf(path_), capability);
+    EXPECT_EQ(CapabilitiesOf(path_), capability);
     ASSERT_EQ(::removexattr(path_.c_str(), "security.capability"), 0);
   }
   // Set-group-ID of a group nobody is not in, on a file nobody owns and may write.

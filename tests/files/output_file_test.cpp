@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,8 +28,10 @@
 #include "files/in_place_rewrite.h"
 #include "files/output_file.h"
 #include "files/system_calls.h"
+#include "tests/files/file_outcome.h"
 #include "tests/files/replayed_content.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_security.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/system_call_faults.h"
 
@@ -179,6 +182,23 @@ TEST_F(OutputFileTest, HardLinkedFileIsReplacedUnderItsNameOnly) {
   EXPECT_EQ(ListDirectory(dir_.Path()), (Names{"backup.txt", "out.txt"}));
 }
 
+// Writing the new content takes away the capabilities carried over to it when it was made, as
+// the kernel takes them from any file written: they are carried over again once it is complete.
+TEST_F(OutputFileTest, ReplacementKeepsCapabilities) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to set capabilities";
+  const std::string capability = splitta::testing::NetBindServiceCapability();
+  if (::setxattr(path_.c_str(), "security.capability", capability.data(), capability.size(), 0) !=
+      0) {
+    GTEST_SKIP() << "no file capabilities here: " << std::strerror(errno);
+  }
+  TOutputFile output(path_);
+  ASSERT_EQ(output.Method(), TOutputFile::TMethod::kReplacement);
+  output.Append("new");
+  output.Commit();
+  EXPECT_EQ(ReadFileBytes(path_), "new");
+  EXPECT_EQ(splitta::testing::CapabilitiesOf(path_), capability);
+}
+
 // An append, or an editor's save, made while the new content was prepared would be lost by the
 // rename: the replacement is refused, and the file keeps what was written to it meanwhile.
 TEST_F(OutputFileTest, FileChangedMeanwhileIsNotReplaced) {
@@ -206,6 +226,17 @@ TEST_F(OutputFileTest, FileChangedMeanwhileIsNotReplaced) {
     EXPECT_TRUE(refused(output));
   }
   EXPECT_EQ(ReadFileBytes(path_), "saved by an editor");
+  EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
+}
+
+// An editor's save that lands between opening the file and looking at its name: what was
+// opened is no longer the file under the name, and nothing is decided from it.
+TEST_F(OutputFileTest, NameReplacedRightAfterTheOpenIsRefusedWhenOpened) {
+  WriteFileBytes(dir_ / "saved", "saved by an editor");
+  TInjectedFaults faults;
+  faults.ReplaceAfterOpen(path_, dir_ / "saved");
+  EXPECT_EQ(OutcomeOf([&] { TOutputFile output(path_); }), "changed meanwhile");
+  EXPECT_EQ(ReadFileBytes(path_), "saved by an editor") << "the save must have landed";
   EXPECT_EQ(ListDirectory(dir_.Path()), Names{"out.txt"});
 }
 

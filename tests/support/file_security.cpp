@@ -5,6 +5,7 @@
 #include <sys/acl.h>
 #include <sys/xattr.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -47,6 +48,17 @@ std::string ExtendedAttribute(const std::string& path, const std::string& name) 
 bool SetExtendedAttribute(const std::string& path, const std::string& name,
                           const std::string& value) {
   return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+std::string NetBindServiceCapability() {
+  const std::uint32_t words[5] = {0x02000000, 1u << 10, 0, 0, 0};
+  return std::string(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+std::string CapabilitiesOf(const std::string& path) {
+  char value[64];
+  const ssize_t size = ::getxattr(path.c_str(), "security.capability", value, sizeof value);
+  return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
 }
 
 }  // namespace splitta::testing

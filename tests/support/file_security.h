@@ -19,4 +19,10 @@ std::string ExtendedAttribute(const std::string& path, const std::string& name);
 bool SetExtendedAttribute(const std::string& path, const std::string& name,
                           const std::string& value);
 
+// A file capability (security.capability, version 2): CAP_NET_BIND_SERVICE permitted, nothing
+// inheritable, as `setcap cap_net_bind_service+p` gives.
+std::string NetBindServiceCapability();
+// The file's capabilities, as the bytes of security.capability; "" when it has none.
+std::string CapabilitiesOf(const std::string& path);
+
 }  // namespace splitta::testing

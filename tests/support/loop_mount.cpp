@@ -79,6 +79,10 @@ TImageRecipe RecipeOf(TImageFileSystem kind) {
       return {{"mkfs.vfat"},
               {"fusefat", "-o", "rw+"},
               "cannot mount the image with fusefat (is it installed, and /dev/fuse there?)"};
+    case TImageFileSystem::kBtrfs:
+      return {{"mkfs.btrfs", "-q", "-f", "--mixed"},
+              {"mount", "-o", "loop"},
+              "cannot mount the btrfs image through a loop device"};
   }
   return {};
 }

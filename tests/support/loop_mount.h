@@ -20,6 +20,10 @@ enum class TImageFileSystem {
   // that keep an existing name, or permission bits, and whose files unlinked while open read
   // back as zeros. Needs /dev/fuse, mkfs.vfat (dosfstools) and fusefat.
   kFusefat,
+  // btrfs, which writes every changed block anew (copy-on-write), through a loop device, its
+  // data and metadata mixed so that a small image is usable. Needs mkfs.btrfs (btrfs-progs)
+  // and mount.
+  kBtrfs,
 };
 
 // A small file system of `kind` made in the image `directory` + ".img" of `size_bytes` and
@@ -42,6 +46,7 @@ class TImageMountOf : public TImageMount {
 using TExt2LoopMount = TImageMountOf<TImageFileSystem::kExt2CoarseTimes>;
 using TFuse2fsMount = TImageMountOf<TImageFileSystem::kFuse2fs>;
 using TFusefatMount = TImageMountOf<TImageFileSystem::kFusefat>;
+using TBtrfsLoopMount = TImageMountOf<TImageFileSystem::kBtrfs>;
 
 // A directory served again through FUSE by bindfs, as a desktop's FUSE mounts (gvfs, sshfs,
 // rclone) serve files that other programs change behind them: a change made in `source` raises

@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace splitta::testing {
@@ -33,6 +35,12 @@ std::atomic<int> temporary_file_failures_left{0};
 std::atomic<dev_t> temporary_file_device{0};
 std::atomic<ino_t> temporary_file_inode{0};
 std::atomic<int> signal_after_fallocate{0};
+std::atomic<off_t> length_change_after_fallocate{0};
+// While replace_after_open is set, the path whose next open for writing is followed by the
+// rename of the replacement over it. Fixed arrays, set before the call they concern.
+char replaced_path[PATH_MAX];
+char replacement_path[PATH_MAX];
+std::atomic<bool> replace_after_open{false};
 std::atomic<int> fallocate_error{0};
 std::atomic<bool> overstate_free_room{false};
 std::atomic<int> write_error{0};
@@ -44,6 +52,9 @@ std::atomic<bool> record_calls{false};
 constexpr std::size_t kRecordedCalls = 4096;
 const char* recorded_calls[kRecordedCalls];
 std::atomic<std::size_t> recorded_count{0};
+constexpr std::size_t kRecordedSyncs = 64;
+dev_t synced_devices[kRecordedSyncs];
+std::atomic<std::size_t> synced_count{0};
 
 void Record(const char* name) {
   if (!record_calls) return;
@@ -117,6 +128,8 @@ TInjectedFaults::~TInjectedFaults() {
   temporary_file_error = 0;
   temporary_file_failures_left = 0;
   signal_after_fallocate = 0;
+  length_change_after_fallocate = 0;
+  replace_after_open = false;
   fallocate_error = 0;
   overstate_free_room = false;
   write_error = 0;
@@ -125,6 +138,7 @@ TInjectedFaults::~TInjectedFaults() {
   fail_watches = false;
   record_calls = false;
   recorded_count = 0;
+  synced_count = 0;
 }
 
 void TInjectedFaults::FailFsync(int errno_value) { fsync_error = errno_value; }
@@ -148,6 +162,17 @@ void TInjectedFaults::RaiseAfterFallocate(int signal_number) {
   signal_after_fallocate = signal_number;
 }
 
+void TInjectedFaults::ChangeLengthAfterFallocate(off_t bytes) {
+  length_change_after_fallocate = bytes;
+}
+
+void TInjectedFaults::ReplaceAfterOpen(const std::string& path, const std::string& replacement) {
+  if (path.size() >= sizeof replaced_path || replacement.size() >= sizeof replacement_path) return;
+  std::strcpy(replaced_path, path.c_str());
+  std::strcpy(replacement_path, replacement.c_str());
+  replace_after_open = true;
+}
+
 void TInjectedFaults::FailFallocate(int errno_value) { fallocate_error = errno_value; }
 
 void TInjectedFaults::OverstateFreeRoom() { overstate_free_room = true; }
@@ -163,7 +188,13 @@ void TInjectedFaults::FailWatches() { fail_watches = true; }
 
 void TInjectedFaults::RecordCalls() {
   recorded_count = 0;
+  synced_count = 0;
   record_calls = true;
+}
+
+std::vector<dev_t> TInjectedFaults::SyncedFileSystems() {
+  const std::size_t count = std::min<std::size_t>(synced_count, kRecordedSyncs);
+  return std::vector<dev_t>(synced_devices, synced_devices + count);
 }
 
 std::vector<std::string> TInjectedFaults::RecordedCalls() {
@@ -197,6 +228,12 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) {
     return -1;
   }
   const int result = next(fd, mode, offset, length);
+  if (const off_t change = splitta::testing::length_change_after_fallocate.exchange(0);
+      change != 0 && result == 0) {
+    // A fault that cannot be made would let the test pass for the wrong reason.
+    struct stat state {};
+    if (::fstat(fd, &state) != 0 || ::ftruncate(fd, state.st_size + change) != 0) std::abort();
+  }
   if (const int signal_number = splitta::testing::signal_after_fallocate.load();
       signal_number != 0) {
     const int saved_errno = errno;
@@ -240,7 +277,15 @@ extern "C" int open(const char* path, int flags, ...) {
     errno = error;
     return -1;
   }
-  return next(path, flags, mode);
+  const int fd = next(path, flags, mode);
+  if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY && splitta::testing::replace_after_open &&
+      std::strcmp(path, splitta::testing::replaced_path) == 0) {
+    splitta::testing::replace_after_open = false;
+    const int saved_errno = errno;
+    ::rename(splitta::testing::replacement_path, path);
+    errno = saved_errno;
+  }
+  return fd;
 }
 
 extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t mask) {
@@ -337,5 +382,11 @@ extern "C" int fstatat64(int directory_fd, const char* path, struct stat64* stat
 extern "C" int syncfs(int fd) {
   static auto* const next = Next<int(int)>("syncfs");
   splitta::testing::Record("syncfs");
+  struct stat state {};
+  if (splitta::testing::record_calls && ::fstat(fd, &state) == 0) {
+    const std::size_t index = splitta::testing::synced_count++;
+    if (index < splitta::testing::kRecordedSyncs)
+      splitta::testing::synced_devices[index] = state.st_dev;
+  }
   return next(fd);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ class TInjectedFaults {
   void FailDirectoryFsync(int errno_value);
   // openat refuses O_TMPFILE with EOPNOTSUPP, as file systems without nameless files do.
   void RefuseUnnamedFiles();
+  // The next time `path` is opened for writing, `replacement` is renamed over it right after
+  // the open, as an editor's save that lands between opening a file and looking at its name.
+  void ReplaceAfterOpen(const std::string& path, const std::string& replacement);
   // open fails with this errno for a directory opened only as a place (O_PATH).
   void FailDirectoryPlaces(int errno_value);
   // Making a temporary file in `directory` (openat with O_TMPFILE, or O_CREAT and O_EXCL) fails
@@ -34,6 +39,9 @@ class TInjectedFaults {
   void FailTemporaryFiles(const std::string& directory, int errno_value, int times = -1);
   // fallocate raises this signal once it has allocated (0: it does not).
   void RaiseAfterFallocate(int signal_number);
+  // Once fallocate has allocated, the file's length changes by `bytes` (more or fewer), as
+  // when another program appends to the file or cuts it right then.
+  void ChangeLengthAfterFallocate(off_t bytes);
   // fallocate fails with this errno, as on a file system that cannot allocate ahead.
   void FailFallocate(int errno_value);
   // fstatfs and statfs report plenty of free room, whatever there is.
@@ -49,6 +57,9 @@ class TInjectedFaults {
   // how it flushes.
   void RecordCalls();
   static std::vector<std::string> RecordedCalls();
+  // The file systems (their devices) that syncfs was asked to flush since RecordCalls(), in
+  // order.
+  static std::vector<dev_t> SyncedFileSystems();
 };
 
 }  // namespace splitta::testing
