@@ -88,38 +88,67 @@ std::uint64_t Sse2Among64(const char* at, unsigned char lowest_lead, bool glued_
   return stops;
 }
 
-// With AVX2, thirty-two bytes at a time.
-__attribute__((target("avx2"), always_inline)) inline __m256i Avx2InRange(__m256i x, char low,
-                                                                          char count) {
-  const __m256i offset = _mm256_sub_epi8(x, _mm256_set1_epi8(low));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(static_cast<char>(count - 1))),
-                           offset);
+// With AVX2, thirty-two bytes at a time. The bytes it compares with, each 32 times, and as
+// aligned memory:
+struct TAvx2Bytes {
+  alignas(32) char bytes[32];
+};
+constexpr TAvx2Bytes Avx2Bytes(char byte) {
+  TAvx2Bytes all{};
+  for (char& each : all.bytes) each = byte;
+  return all;
+}
+struct TAvx2Constants {
+  TAvx2Bytes stop, line_feed, carriage_return, exclamation, question, lower_bit, letters_from,
+      letters_last, digits_from, digits_last;
+};
+constexpr TAvx2Constants kAvx2Constants{
+    Avx2Bytes('.'),  Avx2Bytes('\n'), Avx2Bytes('\r'), Avx2Bytes('!'), Avx2Bytes('?'),
+    Avx2Bytes(0x20), Avx2Bytes('a'),  Avx2Bytes(25),   Avx2Bytes('0'), Avx2Bytes(9)};
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Avx2Load(const TAvx2Bytes& all) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(all.bytes));
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i Avx2Equal(__m256i bytes, char byte) {
-  return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(byte));
+__attribute__((target("avx2"), always_inline)) inline __m256i Avx2Equal(__m256i bytes,
+                                                                        const TAvx2Bytes& all) {
+  return _mm256_cmpeq_epi8(bytes, Avx2Load(all));
+}
+
+// Whether x - from < last + 1, as unsigned bytes.
+__attribute__((target("avx2"), always_inline)) inline __m256i Avx2InRange(__m256i x,
+                                                                          const TAvx2Bytes& from,
+                                                                          const TAvx2Bytes& last) {
+  const __m256i offset = _mm256_sub_epi8(x, Avx2Load(from));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, Avx2Load(last)), offset);
 }
 
 __attribute__((target("avx2"))) std::uint64_t Avx2Among64(const char* at, unsigned char lowest_lead,
                                                           bool glued_goes_on) {
+  // Read from memory, one load each: seen as constants, they would be built again from a
+  // register at every call.
+  const TAvx2Constants* k = &kAvx2Constants;
+  __asm__("" : "+r"(k));
   const __m256i lead = _mm256_set1_epi8(static_cast<char>(lowest_lead));
   std::uint64_t stops = 0;
   for (unsigned part = 0; part < 2; ++part) {
     const char* const from = at + 32 * part;
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-    __m256i stop = Avx2Equal(bytes, '.');
+    __m256i stop = Avx2Equal(bytes, k->stop);
     if (glued_goes_on) {
       const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1));
       const __m256i word =
-          _mm256_or_si256(Avx2InRange(_mm256_or_si256(next, _mm256_set1_epi8(0x20)), 'a', 26),
-                          Avx2InRange(next, '0', 10));
+          _mm256_or_si256(Avx2InRange(_mm256_or_si256(next, Avx2Load(k->lower_bit)),
+                                      k->letters_from, k->letters_last),
+                          Avx2InRange(next, k->digits_from, k->digits_last));
       stop = _mm256_andnot_si256(word, stop);
     }
     const __m256i here = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, lead), bytes),
-                        Avx2Equal(bytes, '\n')),
-        _mm256_or_si256(_mm256_or_si256(Avx2Equal(bytes, '\r'), Avx2Equal(bytes, '!')),
-                        _mm256_or_si256(Avx2Equal(bytes, '?'), stop)));
+                        Avx2Equal(bytes, k->line_feed)),
+        _mm256_or_si256(
+            _mm256_or_si256(Avx2Equal(bytes, k->carriage_return), Avx2Equal(bytes, k->exclamation)),
+            _mm256_or_si256(Avx2Equal(bytes, k->question), stop)));
     stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(here))} << (32 * part);
   }
   return stops;
