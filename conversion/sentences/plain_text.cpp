@@ -164,7 +164,7 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
   if (Decide(kinds.before, kinds.after) == TDecision::kBreak) {
     // The sentence ends, and the next opens at the word, in the same paragraph: two letters
     // are neither a bullet nor a list marker.
-    Write(line_break_.data(), line_break_.data() + line_break_.size());
+    WriteLineBreak();
     marker_dot_ = kNoOffset;
   } else if (gap.line_breaks == 0) {
     Write(at + 1, gap.end);

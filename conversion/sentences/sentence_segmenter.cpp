@@ -64,7 +64,7 @@ TSentenceSegmenter::TSegmented TSentenceSegmenter::Segment(std::string_view wind
 bool TSentenceSegmenter::OpenSentence(const char* at) {
   if (!HasLookahead(at)) return false;
   if (!paragraph_open_) {
-    if (paragraph_before_) Write(line_break_.data(), line_break_.data() + line_break_.size());
+    if (paragraph_before_) WriteLineBreak();
     paragraph_open_ = true;
   }
   sentence_open_ = true;
@@ -321,7 +321,7 @@ TSentenceSegmenter::TKinds TSentenceSegmenter::KindsAround(const char* at, TText
 
 void TSentenceSegmenter::EndSentence() {
   if (!sentence_open_) return;
-  Write(line_break_.data(), line_break_.data() + line_break_.size());
+  WriteLineBreak();
   sentence_open_ = false;
   marker_dot_ = kNoOffset;
 }

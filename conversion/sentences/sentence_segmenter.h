@@ -39,7 +39,9 @@ class TSentenceSegmenter {
       : line_break_(line_break),
         words_(words),
         deciding_(TDecidingChars::Get()),
-        stops_among_64_(FastestStopBits().among_64) {}
+        stops_among_64_(FastestStopBits().among_64) {
+    line_break.copy(line_break_bytes_, sizeof line_break_bytes_);
+  }
 
   // Plain text is copied 64 bytes at a time, past the byte that stops the copy too: Segment
   // reads up to this many bytes past the window (whatever they hold) and stores up to this many
@@ -128,6 +130,13 @@ class TSentenceSegmenter {
     plain_begin_ = nullptr;
   }
 
+  // The line break is one or two bytes: both are stored, into the room kept past the output.
+  void WriteLineBreak() {
+    std::memcpy(cursor_, line_break_bytes_, sizeof line_break_bytes_);
+    cursor_ += line_break_.size();
+    plain_begin_ = nullptr;
+  }
+
   TGap ScanGap(const char* at) const;
   bool HasLookahead(const char* at) const {
     return static_cast<std::size_t>(end_ - at) >= kLookahead || text_end_ != TTextEnd::kMayGoOn;
@@ -165,6 +174,7 @@ class TSentenceSegmenter {
   }
 
   const std::string_view line_break_;
+  char line_break_bytes_[2] = {};
   const TLanguageWords& words_;
   const TDecidingChars& deciding_;
   decltype(TStopBits::among_64) const stops_among_64_;
