@@ -152,7 +152,7 @@ void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
       ThrowSystemError(TFileStep::kWrite, errno);
     }
   });
-  if (!privileges.Restore(fd)) ThrowSystemError(TFileStep::kWrite, errno);
+  privileges.Restore(fd);
   // EINVAL: a file of a kind that has nothing to flush.
   if (FsyncRepeating(fd) != 0 && errno != EINVAL) ThrowSystemError(TFileStep::kWrite, errno);
 }

@@ -171,10 +171,7 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
   // file the plain open would create.
-  TFilePlace place;
-  if (const int error = FollowLinks(path, place); error != 0) {
-    ThrowSystemError(TFileStep::kOpen, error);
-  }
+  TFilePlace place = FollowLinks(path);
   directory_ = OpenDirectoryPath(place.directory.c_str());
   if (!directory_) ThrowSystemError(TFileStep::kOpen, errno);
   directory_path_ = std::move(place.directory);
@@ -223,8 +220,14 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   }
   // Carried over now, before any byte is written, to tell at once whether it can be done; the
   // permissions and attributes again once the content is complete, since writing clears some.
-  if (!TakeOwnerAndGroup(staging_->Fd(), old_)) return Rewrite(TRewriteReason::kCannotGiveAway);
-  if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
+  try {
+    TakeOwnerAndGroup(staging_->Fd(), old_);
+  } catch (const TFileError&) {
+    return Rewrite(TRewriteReason::kCannotGiveAway);
+  }
+  try {
+    CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode);
+  } catch (const TFileError&) {
     return Rewrite(TRewriteReason::kCannotCarryAttributes);
   }
   method_ = TMethod::kReplacement;
@@ -241,15 +244,17 @@ void TOutputFile::MakeRoom() const {
 }
 
 void TOutputFile::CreateStaging(mode_t mode) {
-  staging_.emplace();
-  int error = staging_->Create(directory_.Get(), mode);
-  if (error != 0 && RanOutOfSomething(error) && batch_ != nullptr && !batch_->Empty()) {
-    MakeRoom();
-    error = staging_->Create(directory_.Get(), mode);
-  }
-  if (error != 0) {
+  try {
+    try {
+      staging_.emplace().Create(directory_.Get(), mode);
+    } catch (const TFileError& error) {
+      if (!RanOutOfSomething(error.SystemError()) || batch_ == nullptr || batch_->Empty()) throw;
+      MakeRoom();
+      staging_.emplace().Create(directory_.Get(), mode);
+    }
+  } catch (const TFileError&) {
     staging_.reset();
-    ThrowSystemError(TFileStep::kOpen, error);
+    throw;
   }
 }
 
@@ -314,15 +319,10 @@ void TOutputFile::Seal() {
       // A new file puts nothing at risk, so it is not flushed before it gets its name. A file
       // made under the name meanwhile is another program's, and stays.
       ApplyKeptTime(staging_->Fd());
-      if (const int error = staging_->PublishAsNew(name_); error != 0) {
-        if (error == EEXIST) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
-        ThrowSystemError(TFileStep::kWrite, error);
-      }
+      staging_->PublishAsNew(name_);
       break;
     case TMethod::kReplacement:
-      if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
-        ThrowSystemError(TFileStep::kWrite, errno != 0 ? errno : EIO);
-      }
+      CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode);
       ApplyKeptTime(staging_->Fd());
       // Until it is needed again, which is seldom, so that many files can wait at once.
       target_.Close();
@@ -357,14 +357,10 @@ void TOutputFile::Publish(bool flush_directory) {
   if (flush_error_ != 0) ThrowSystemError(TFileStep::kWrite, flush_error_);
   // Everything the rename needs is made ready first, so that nothing but the rename follows
   // the last check.
-  if (const int error = staging_->NameTemporarily(); error != 0) {
-    ThrowSystemError(TFileStep::kWrite, error);
-  }
+  staging_->NameTemporarily();
   // A save from an editor, or an append, since the file was read would be lost by the rename.
   if (SawChange()) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
-  if (const int error = staging_->Publish(name_); error != 0) {
-    ThrowSystemError(TFileStep::kWrite, error);
-  }
+  staging_->Publish(name_);
   if (flush_directory) FlushDirectory();
 }
 

@@ -45,11 +45,14 @@ TSpoolFile::TSpoolFile(const std::string& directory)
       error = EXDEV;
       continue;
     }
-    error = file_.Create(directory_.Get(), kPrivateMode);
-    if (error == 0) {
-      file_.Unname();
-      return;
+    try {
+      file_.Create(directory_.Get(), kPrivateMode);
+    } catch (const TFileError& failure) {
+      error = failure.SystemError();
+      continue;
     }
+    file_.Unname();
+    return;
   }
   ThrowSystemError(TFileStep::kWrite, error);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "files/file_error.h"
+
 namespace splitta::files {
 namespace {
 
@@ -48,11 +50,11 @@ TTemporaryFile::~TTemporaryFile() {
   if (!name_.empty()) ::unlinkat(directory_fd_, name_.c_str(), 0);
 }
 
-int TTemporaryFile::Create(int directory_fd, mode_t mode) {
+void TTemporaryFile::Create(int directory_fd, mode_t mode) {
   directory_fd_ = directory_fd;
   file_ = TFileDescriptor(OpenAtRepeating(directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-  if (file_) return 0;
-  if (!LacksUnnamedFiles(errno)) return errno;
+  if (file_) return;
+  if (!LacksUnnamedFiles(errno)) ThrowSystemError(TFileStep::kOpen, errno);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName();
     // Listed before it exists, so that no signal finds it unlisted.
@@ -61,13 +63,13 @@ int TTemporaryFile::Create(int directory_fd, mode_t mode) {
         OpenAtRepeating(directory_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file_) {
       name_ = std::move(name);
-      return 0;
+      return;
     }
     const int error = errno;
     removal_.reset();
-    if (error != EEXIST) return error;
+    if (error != EEXIST) ThrowSystemError(TFileStep::kOpen, error);
   }
-  return EEXIST;
+  ThrowSystemError(TFileStep::kOpen, EEXIST);
 }
 
 int TTemporaryFile::LinkUnnamed(const std::string& name) const {
@@ -80,11 +82,11 @@ int TTemporaryFile::LinkUnnamed(const std::string& name) const {
   return errno;
 }
 
-int TTemporaryFile::NameTemporarily() {
+void TTemporaryFile::NameTemporarily() {
   // A nameless file cannot take the place of an existing name in one step: it is linked under a
   // temporary name first, which the rename then moves over the target.
   for (int attempt = 0; name_.empty(); ++attempt) {
-    if (attempt == kNameAttempts) return EEXIST;
+    if (attempt == kNameAttempts) ThrowSystemError(TFileStep::kWrite, EEXIST);
     std::string temporary = TemporaryName();
     // Listed before it exists, so that no signal finds it unlisted.
     removal_.emplace(directory_fd_, temporary);
@@ -93,38 +95,44 @@ int TTemporaryFile::NameTemporarily() {
       name_ = std::move(temporary);
     } else {
       removal_.reset();
-      if (error != EEXIST) return error;
+      if (error != EEXIST) ThrowSystemError(TFileStep::kWrite, error);
     }
   }
-  return 0;
 }
 
-int TTemporaryFile::Publish(const std::string& name) {
-  if (const int error = NameTemporarily(); error != 0) return error;
-  if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) return errno;
+void TTemporaryFile::Publish(const std::string& name) {
+  NameTemporarily();
+  if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) {
+    ThrowSystemError(TFileStep::kWrite, errno);
+  }
   name_.clear();
   removal_.reset();
-  return 0;
 }
 
-int TTemporaryFile::PublishAsNew(const std::string& name) {
-  if (name_.empty()) return LinkUnnamed(name);
-  if (::renameat2(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), RENAME_NOREPLACE) !=
+void TTemporaryFile::PublishAsNew(const std::string& name) {
+  if (const int error = name_.empty() ? LinkUnnamed(name) : RenameNotReplacing(name); error != 0) {
+    // A file made under the name meanwhile is another program's, and stays.
+    if (error == EEXIST) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
+    ThrowSystemError(TFileStep::kWrite, error);
+  }
+  name_.clear();
+  removal_.reset();
+}
+
+int TTemporaryFile::RenameNotReplacing(const std::string& name) const {
+  if (::renameat2(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), RENAME_NOREPLACE) ==
       0) {
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot rename without replacing: a second link, which never replaces
-    // either, then the temporary name goes.
-    if (::linkat(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), 0) == 0) {
-      ::unlinkat(directory_fd_, name_.c_str(), 0);
-    } else if (!LacksLinks(errno)) {
-      return errno;
-    } else if (const int error = RenameOverClaim(name); error != 0) {
-      return error;
-    }
+    return 0;
   }
-  name_.clear();
-  removal_.reset();
-  return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a second link, which never replaces
+  // either, then the temporary name goes.
+  if (::linkat(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), 0) == 0) {
+    ::unlinkat(directory_fd_, name_.c_str(), 0);
+    return 0;
+  }
+  if (!LacksLinks(errno)) return errno;
+  return RenameOverClaim(name);
 }
 
 int TTemporaryFile::RenameOverClaim(const std::string& name) const {
