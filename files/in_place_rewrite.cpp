@@ -14,7 +14,6 @@
 #include "files/change_watch.h"
 #include "files/file_attributes.h"
 #include "files/file_error.h"
-#include "files/file_lock.h"
 #include "files/file_state.h"
 #include "files/file_system.h"
 #include "files/system_calls.h"
@@ -111,9 +110,6 @@ void Overwriting(TStep step) {
 
 void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
                     const TNewContent& content) {
-  // Cooperating programs (flock(1), other runs of this one) keep out while the file is
-  // rewritten; one that holds the lock already keeps the file.
-  LeaveIfLocked(fd);
   // From the first change to the file until it is whole again, a signal that would end the
   // program waits.
   const THeldBackTermination held_back;

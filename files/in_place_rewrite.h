@@ -25,8 +25,9 @@ struct TNewContent {
 // Puts `content` in place of the content of the regular file open for writing on `fd`, for a
 // file that cannot be replaced by a new one. `expected` is the file's state when the new
 // content was made from it, and `watch` (may be null) has watched it since: a file changed
-// meanwhile is left alone (kChangedMeanwhile), and so is one whose lock another program holds
-// (kLockedByAnotherProgram).
+// meanwhile is left alone (kChangedMeanwhile). Whether another program holds the file locked is
+// the caller's to ask first (LeaveIfLocked, which TOutputFile asks when it opens the file): the
+// lock it takes then keeps cooperating programs out until `fd` is closed.
 //
 // Nothing of the old bytes changes until the room for the new ones is held: allocated ahead
 // where the file system can, else taken by writing the new content's tail past the old end

@@ -34,7 +34,6 @@ using splitta::testing::ListDirectory;
 using splitta::testing::ReadFileBytes;
 using splitta::testing::RunInChild;
 using splitta::testing::SameBytes;
-using splitta::testing::TChildSetup;
 using splitta::testing::TExt2LoopMount;
 using splitta::testing::TInjectedFaults;
 using splitta::testing::TScratchDir;
@@ -147,8 +146,8 @@ TEST(ReadBackTest, SpoolThatReadsBackWrongLeavesTheFile) {
   EXPECT_EQ(ListDirectory(dir / "closed"), Names{"doc.txt"});
 }
 
-// Another program holds the file's lock: the rewrite leaves the file to it instead of waiting,
-// whether it is asked for by the output file or directly.
+// Another program holds the file's lock: the output file leaves the file to it instead of
+// waiting, though it would rewrite it in place.
 class LockedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,14 +174,6 @@ TEST_F(LockedFileTest, OutputFileLeavesItAtOnce) {
                   });
                 },
                 kDeadlineSeconds),
-            "locked by another program");
-  EXPECT_TRUE(SameBytes(old_, ReadFileBytes(path_)));
-}
-
-TEST_F(LockedFileTest, RewriteLeavesItAtOnce) {
-  TChildSetup setup;
-  setup.before = [] { ::alarm(kDeadlineSeconds); };
-  EXPECT_EQ(RunInChild([&] { return RewriteWith(path_, Text(6 * kKiB, 'n')); }, setup).report,
             "locked by another program");
   EXPECT_TRUE(SameBytes(old_, ReadFileBytes(path_)));
 }
