@@ -188,7 +188,7 @@ std::unique_ptr<files::TOutputFile> ConvertFileInPlace(const std::string& path,
   // with O_NONBLOCK.
   const TInput input = OpenInput(path, O_NONBLOCK);
   // Files of proc or sysfs look regular, but each write to one is a command.
-  if (!IsRegularFile(input) || files::FileSystemOf(input.fd).pseudo) {
+  if (!IsRegularFile(input) || files::ProbeFileSystem(input.fd).pseudo) {
     throw TFileFailure(not_regular);
   }
   // The file is read whole next: where its content must be compared, those are the bytes.

@@ -140,7 +140,7 @@ TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name, std::opti
   registry.Enter(this);
   file_watch_ = registry.Add(fd, kFileEvents);
   directory_watch_ = registry.Add(directory_fd, kNameEvents | IN_DELETE_SELF | IN_ONLYDIR);
-  if (Active() && !(remote.has_value() ? *remote : FileSystemOf(fd).remote)) return;
+  if (Active() && !(remote.has_value() ? *remote : ProbeFileSystem(fd).remote)) return;
   content_directory_ = TFileDescriptor(::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0));
   keeps_content_ = static_cast<bool>(content_directory_);
   content_sum_ = EmptySum();

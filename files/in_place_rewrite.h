@@ -11,6 +11,7 @@
 namespace splitta::files {
 
 class TChangeWatch;
+struct TFileSystemTraits;
 
 // The new content of a file that is rewritten in place.
 struct TNewContent {
@@ -23,7 +24,8 @@ struct TNewContent {
 };
 
 // Puts `content` in place of the content of the regular file open for writing on `fd`, for a
-// file that cannot be replaced by a new one. `expected` is the file's state when the new
+// file that cannot be replaced by a new one, on a file system probed as `file_system`.
+// `expected` is the file's state when the new
 // content was made from it, and `watch` (may be null) has watched it since: a file changed
 // meanwhile is left alone (kChangedMeanwhile). Whether another program holds the file locked is
 // the caller's to ask first (LeaveIfLocked, which TOutputFile asks when it opens the file): the
@@ -40,7 +42,7 @@ struct TNewContent {
 // and capabilities that writing takes, and is flushed to disk. Signals that would end the
 // program wait meanwhile. A failure after the first old byte changed throws kDamagedPartWay;
 // only a crash or SIGKILL during the overwrite can damage the file without a word.
-void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
-                    const TNewContent& content);
+void RewriteInPlace(int fd, const struct stat& expected, const TFileSystemTraits& file_system,
+                    TChangeWatch* watch, const TNewContent& content);
 
 }  // namespace splitta::files

@@ -105,23 +105,19 @@ bool KeepsItsNames(int directory_fd) {
          (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
-// Whether the file open on `fd` is the root of a mount (a file bind-mounted over another),
-// which no rename can replace. Told by mount ids where the system has them: the files of an
-// overlay whose layers are on two file systems report their layer's device, not the overlay's,
-// though the overlay holds them. Elsewhere, a file on another device than its directory counts.
-bool IsMountPoint(int fd, int directory_fd, const struct stat& file, const struct stat& directory) {
-  struct statx status {};
+// Whether the file, probed as `traits`, is the root of a mount (a file bind-mounted over
+// another), which no rename can replace. Told by mount ids where the system has them: the files
+// of an overlay whose layers are on two file systems report their layer's device, not the
+// overlay's, though the overlay holds them. Elsewhere, a file on another device than its
+// directory counts.
+bool IsMountPoint(const TFileSystemTraits& traits, int directory_fd, const struct stat& file,
+                  const struct stat& directory) {
+  if (traits.mount_root) return true;
   struct statx directory_status {};
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0)
-    return file.st_dev != directory.st_dev;
-  if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-      (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-    return true;
-  }
-  if ((status.stx_mask & STATX_MNT_ID) != 0 &&
+  if (traits.mount_id &&
       ::statx(directory_fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &directory_status) == 0 &&
       (directory_status.stx_mask & STATX_MNT_ID) != 0) {
-    return status.stx_mnt_id != directory_status.stx_mnt_id;
+    return *traits.mount_id != directory_status.stx_mnt_id;
   }
   return file.st_dev != directory.st_dev;
 }
@@ -161,12 +157,9 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     method_ = TMethod::kDirect;
     return;
   }
-  bool remote = false;
   if (target_) {
-    const TFileSystem file_system = FileSystemOf(target_.Get());
-    if (file_system.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
-    remote = file_system.remote;
-    flushed_alone_ = remote;
+    file_system_ = ProbeFileSystem(target_.Get());
+    if (file_system_.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
   }
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
@@ -192,7 +185,8 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     }
     watch_ = read;
   } else {
-    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_, remote);
+    owned_watch_ =
+        std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_, file_system_.remote);
     watch_ = owned_watch_.get();
     // Where the watch cannot vouch for the file, the content the new one is checked against.
     if (!options.old_content_follows) watch_->ReadContent();
@@ -207,7 +201,7 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   // put in place.
   LeaveIfLocked(target_.Get());
 
-  if (IsMountPoint(target_.Get(), directory_.Get(), old_, directory)) {
+  if (IsMountPoint(file_system_, directory_.Get(), old_, directory)) {
     return Rewrite(TRewriteReason::kMountPoint);
   }
   if (KeepsItsNames(directory_.Get())) return Rewrite(TRewriteReason::kDirectoryKeepsNames);
@@ -343,7 +337,7 @@ void TOutputFile::Seal() {
 }
 
 void TOutputFile::RewriteFrom(const TNewContent& content) {
-  files::RewriteInPlace(target_.Get(), old_, watch_, content);
+  files::RewriteInPlace(target_.Get(), old_, file_system_, watch_, content);
   ApplyKeptTime(target_.Get());
   target_.Close();  // and with it the lock
 }

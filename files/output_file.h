@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "files/change_watch.h"
+#include "files/file_system.h"
 #include "files/in_place_rewrite.h"
 #include "files/spool_file.h"
 #include "files/system_calls.h"
@@ -112,9 +113,10 @@ class TOutputFile {
 
   TMethod method_ = TMethod::kDirect;
   TRewriteReason rewrite_reason_ = TRewriteReason::kNone;
-  TFileDescriptor target_;     // the existing file, or what is written at once
-  struct stat old_ {};         // its state when its content was first read
-  TFileDescriptor directory_;  // where the target's name is
+  TFileDescriptor target_;         // the existing file, or what is written at once
+  struct stat old_ {};             // its state when its content was first read
+  TFileSystemTraits file_system_;  // what it is on; the defaults for a new file
+  TFileDescriptor directory_;      // where the target's name is
   std::string directory_path_;
   std::string name_;
   TChangeWatch* watch_ = nullptr;  // the read's watch, or owned_watch_
@@ -125,7 +127,6 @@ class TOutputFile {
   std::uint64_t size_ = 0;
   std::optional<timespec> kept_time_;
   bool awaiting_publication_ = false;  // a sealed replacement
-  bool flushed_alone_ = false;         // never by a batch: its syncfs may not reach the file
   bool flushed_ = false;               // by a batch, with this result
   int flush_error_ = 0;
 };

@@ -67,7 +67,7 @@ void TReplacementBatch::FlushTogether(std::vector<TWaiting>& waiting) {
   std::vector<std::pair<dev_t, int>> flushed;  // file system and the errno of its flush
   for (TWaiting& entry : waiting) {
     TOutputFile& file = *entry.file;
-    if (!file.awaiting_publication_ || file.flushed_alone_) continue;
+    if (!file.awaiting_publication_ || file.file_system_.remote) continue;
     const dev_t device = file.old_.st_dev;
     auto done = std::find_if(flushed.begin(), flushed.end(),
                              [device](const auto& flush) { return flush.first == device; });

@@ -41,7 +41,7 @@ TSpoolFile::TSpoolFile(const std::string& directory)
     }
     // A FUSE or network file system keeps a file unlinked while open under a name of its own,
     // and some read it back wrong (fusefat: as zeros).
-    if (FileSystemOf(directory_.Get()).remote) {
+    if (ProbeFileSystem(directory_.Get()).remote) {
       error = EXDEV;
       continue;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "files/in_place_rewrite.h"
 #include "files/output_file.h"
 #include "files/system_calls.h"
@@ -57,7 +58,7 @@ std::string RewriteWith(const std::string& path, const std::string& content) {
   struct stat state {};
   ::fstat(fd.Get(), &state);
   return OutcomeOf([&] {
-    RewriteInPlace(fd.Get(), state, nullptr,
+    RewriteInPlace(fd.Get(), state, ProbeFileSystem(fd.Get()), nullptr,
                    ReplayedContent(content.size(), [&](const TBlockSink& write) {
                      // In several blocks, as a spool hands them on.
                      for (std::size_t at = 0; at < content.size(); at += 16 * kKiB) {
