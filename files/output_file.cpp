@@ -67,6 +67,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "files/block_io.h"
@@ -122,6 +124,21 @@ bool IsMountPoint(const TFileSystemTraits& traits, int directory_fd, const struc
   return file.st_dev != directory.st_dev;
 }
 
+// How a state is named in the message that refuses a call made in it.
+const char* NameOf(TOutputFile::TState state) {
+  switch (state) {
+    case TOutputFile::TState::kWriting:
+      return "writing";
+    case TOutputFile::TState::kSealed:
+      return "sealed";
+    case TOutputFile::TState::kPublished:
+      return "published";
+    case TOutputFile::TState::kFailed:
+      return "failed";
+  }
+  return "unknown";
+}
+
 // Whether a sticky directory would refuse to let this process rename over the file: only the
 // owner of the file or of the directory, or a privileged process, may.
 bool StickyAgainstUs(const struct stat& file, const struct stat& directory) {
@@ -137,6 +154,20 @@ TOutputFile::TOutputFile(const std::string& path, TOutputOptions options) : batc
 }
 
 TOutputFile::~TOutputFile() = default;
+
+template <typename TBody>
+void TOutputFile::Step(TState from, const char* call, TBody body) {
+  if (state_ != from) {
+    throw std::logic_error(std::string("TOutputFile::") + call + " called on an output that is " +
+                           NameOf(state_) + ", not " + NameOf(from));
+  }
+  try {
+    body();
+  } catch (...) {
+    state_ = TState::kFailed;
+    throw;
+  }
+}
 
 void TOutputFile::Decide(const std::string& path, const TOutputOptions& options) {
   const auto open_direct = [&] {
@@ -273,7 +304,21 @@ bool TOutputFile::Replaces(const struct stat& file) const {
          SameFile(file, old_);
 }
 
+void TOutputFile::ReadOldContent(std::string_view block) {
+  Step(TState::kWriting, "ReadOldContent", [&] {
+    if (watch_ != nullptr) watch_->Read(block);
+  });
+}
+
+void TOutputFile::KeepModificationTime(const timespec& time) {
+  Step(TState::kWriting, "KeepModificationTime", [&] { kept_time_ = time; });
+}
+
 void TOutputFile::Append(std::string_view block) {
+  Step(TState::kWriting, "Append", [&] { AppendNow(block); });
+}
+
+void TOutputFile::AppendNow(std::string_view block) {
   switch (method_) {
     case TMethod::kDirect:
       WriteBlock(target_.Get(), block);
@@ -305,6 +350,13 @@ bool TOutputFile::SawChange() {
 }
 
 void TOutputFile::Seal() {
+  Step(TState::kWriting, "Seal", [&] {
+    SealNow();
+    state_ = TState::kSealed;
+  });
+}
+
+void TOutputFile::SealNow() {
   switch (method_) {
     case TMethod::kDirect:
       target_.Close();
@@ -320,7 +372,6 @@ void TOutputFile::Seal() {
       ApplyKeptTime(staging_->Fd());
       // Until it is needed again, which is seldom, so that many files can wait at once.
       target_.Close();
-      awaiting_publication_ = true;
       break;
     case TMethod::kRewriteInPlace: {
       const TSpoolFile* const spool = spool_ ? &*spool_ : nullptr;
@@ -343,8 +394,13 @@ void TOutputFile::RewriteFrom(const TNewContent& content) {
 }
 
 void TOutputFile::Publish(bool flush_directory) {
-  if (!awaiting_publication_) return;
-  awaiting_publication_ = false;
+  Step(TState::kSealed, "Publish", [&] {
+    if (method_ == TMethod::kReplacement) PublishNow(flush_directory);
+    state_ = TState::kPublished;
+  });
+}
+
+void TOutputFile::PublishNow(bool flush_directory) {
   // The data must be on disk before the name points at them, or a crash could leave neither
   // the old text nor the new.
   if (!flushed_ && FsyncRepeating(staging_->Fd()) != 0) flush_error_ = errno;
@@ -355,7 +411,7 @@ void TOutputFile::Publish(bool flush_directory) {
   // A save from an editor, or an append, since the file was read would be lost by the rename.
   if (SawChange()) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
   staging_->Publish(name_);
-  if (flush_directory) FlushDirectory();
+  if (flush_directory) FlushDirectoryNow();
 }
 
 void TOutputFile::Commit() {
@@ -363,7 +419,13 @@ void TOutputFile::Commit() {
   Publish();
 }
 
-void TOutputFile::FlushDirectory() const {
+void TOutputFile::FlushDirectory() {
+  Step(TState::kPublished, "FlushDirectory", [&] {
+    if (method_ == TMethod::kReplacement) FlushDirectoryNow();
+  });
+}
+
+void TOutputFile::FlushDirectoryNow() const {
   const TFileDescriptor listing(
       OpenAtRepeating(directory_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // A directory this process may not read cannot be flushed by itself; its whole file system
@@ -380,18 +442,21 @@ void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
     Commit();
     return;
   }
-  std::uint64_t size = 0;
-  for (const std::string_view piece : pieces) size += piece.size();
-  RewriteFrom({size,
-               [pieces](const TBlockSink& write, std::uint64_t offset) {
-                 for (std::string_view piece : pieces) {
-                   const auto skipped = std::min<std::uint64_t>(offset, piece.size());
-                   offset -= skipped;
-                   piece.remove_prefix(static_cast<std::size_t>(skipped));
-                   if (!piece.empty()) write(piece);
-                 }
-               },
-               {}});
+  Step(TState::kWriting, "CommitWhole", [&] {
+    std::uint64_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    RewriteFrom({size,
+                 [pieces](const TBlockSink& write, std::uint64_t offset) {
+                   for (std::string_view piece : pieces) {
+                     const auto skipped = std::min<std::uint64_t>(offset, piece.size());
+                     offset -= skipped;
+                     piece.remove_prefix(static_cast<std::size_t>(skipped));
+                     if (!piece.empty()) write(piece);
+                   }
+                 },
+                 {}});
+    state_ = TState::kPublished;
+  });
 }
 
 void TOutputFile::ApplyKeptTime(int fd) const {
