@@ -1,36 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How new content takes the place of an output file.
+// How new content takes the place of an output file: the states of a TOutputFile, what each
+// holds, and the calls that move it on (any other call is refused with std::logic_error).
 //
-//                                  opened
-//                                    |  Decide(): once, from what the name, the file and its
-//                                    |  directory are; never from a failure that may pass
-//        +-----------------+---------+------------+---------------------+
-//        v                 v                      v                     v
-//     direct           new file              replacement          rewrite in place
-//   (written at      (nameless file       (new file beside       (content waits in a
-//    once)            in the directory)    the old one)           spool or in memory)
-//        |                 |                      |                     |
-//        v                 v                      v                     v
-//     sealed:          sealed: linked in     sealed: permissions    sealed: the old file
-//     closed           under the name,       (checked), ACL,        overwritten once its
-//                      never over a name     attributes and kept    room is held, then
-//                      made meanwhile (or,   time carried over;     flushed
-//                      without links, the    the old file closed
-//                      name claimed by an
-//                      exclusive create and
-//                      renamed over)
-//                                                 |
-//                                                 v
-//                                            published: flushed (by the batch's syncfs, or
-//                                            alone: outside a batch, and on FUSE and network
-//                                            file systems), given a temporary name if it has
-//                                            none; then, with nothing else between, renamed
-//                                            over the old file if the watch saw nothing and
-//                                            the name still leads to the file as it was; the
-//                                            directory flushed
+//  opening (the constructor)   refuses a file of a pseudo file system (proc, sysfs, cgroup ...),
+//  |                           whose every write is a command (kNotARegularFile), and a file
+//  |                           another program holds locked (kLockedByAnotherProgram); else
+//  |                           Decide(): once, from what the name, the file and its directory
+//  |                           are, never from a failure that may pass
+//  v
+//  WRITING: holds the existing file open for writing (a regular one with its flock lock from
+//  |   here on), its state, its directory and name, the file system's traits (one probe) and
+//  |   the change watch; and per method:
+//  |     direct         (not a regular file)   written at once by Append
+//  |     new file       (no file yet)          a temporary file beside it takes Append
+//  |     replacement    (a regular file)       a temporary file beside it, given the old file's
+//  |                                           owner, permissions and attributes, takes Append
+//  |     rewrite in     (one of the edges      a spool takes Append (made at the first block);
+//  |     place           below)                CommitWhole needs none
+//  |   The temporary file is nameless (O_TMPFILE); where the file system cannot make nameless
+//  |   files, it has a hidden random name from the start, removed again when the output goes
+//  |   unpublished and by a signal that ends the program.
+//  |
+//  | Seal()
+//  v
+//  SEALED: the new content complete.
+//  |     direct         the file closed: in place
+//  |     new file       the kept time set; linked in under the name, never over a name made
+//  |                    meanwhile (kChangedMeanwhile); where the file system has neither links
+//  |                    nor renames that keep a name, the name claimed by an exclusive create
+//  |                    and the temporary renamed over it. Not flushed: a new file puts nothing
+//  |                    at risk. In place
+//  |     replacement    permissions, ACL and attributes carried over again (writing clears some)
+//  |                    and checked, the kept time set; the old file closed, and with it the
+//  |                    lock. Holds the temporary file and the directory, and waits
+//  |     rewrite in     checked unchanged, the room held, overwritten, privileges given back,
+//  |     place          flushed (in_place_rewrite.h); the kept time set; the file closed, and
+//  |                    with it the lock. In place
+//  |
+//  | Publish(); Commit() is Seal() then Publish(); CommitWhole() goes from WRITING to PUBLISHED
+//  v
+//  PUBLISHED: a replacement is flushed, alone (outside a batch, and in a batch on FUSE and
+//      network file systems, which a syncfs is not known to reach) or already by the batch's one
+//      syncfs per file system, whose failure it reports now; given a hidden temporary name if
+//      it has none; then, with nothing else between, the last check (its content where the watch
+//      cannot vouch for it, the name still leading to the file as it was, the watch) and the
+//      rename over the old file; its directory flushed, alone or once by the batch
+//      (FlushDirectory(), which the other methods, having changed no name, take and skip). The
+//      other methods have nothing left to do.
 //
-// A file of a pseudo file system (proc, sysfs, cgroup ...) is none of these: each write to it is
-// a command, and it is refused before anything is written (kNotARegularFile).
+//  FAILED: any call that fails (TFileError) leaves the output here, from any state. It holds
+//      what it held until it is destroyed, which closes the files and removes a temporary name;
+//      the old file is as it was, except after kDamagedPartWay (an in-place overwrite failed once
+//      begun) and kDirectoryNotFlushed (the new content is in place, its name may not outlast a
+//      crash).
 //
 // The edges to "rewrite in place", each with its one reason (TRewriteReason); every other
 // regular file that exists is replaced:
@@ -41,10 +63,10 @@
 //   kCannotCreateNames      no new file can be made in the directory (EACCES, EPERM, EROFS)
 //   kCannotGiveAway         the new file cannot take the old one's owner and group
 //   kCannotCarryAttributes  nor its permissions, access control list or attributes
-// Before the edges are taken, an existing regular file's locks are tested without waiting: a
-// file that another program holds locked (flock, or a POSIX record lock) is left alone
-// (kLockedByAnotherProgram). The flock lock is this program's from then on, until the old file
-// is closed: through the whole rewrite in place; for a replacement, until it is sealed.
+// Before the edges are taken, an existing regular file's locks are tested without waiting, here
+// and nowhere else: a file that another program holds locked (flock, or a POSIX record lock) is
+// left alone. The flock lock is this program's from then on, until the old file is closed when
+// the output is sealed.
 //
 // Running out of room, inodes or descriptors is no reason to rewrite in place: when making or
 // writing the new file fails so, the sealed replacements waiting in the batch are published,
