@@ -238,8 +238,8 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     }
     watch_ = read;
   } else {
-    owned_watch_ =
-        std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_, file_system_.remote);
+    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), old_, directory_.Get(), directory,
+                                                  name_, file_system_.remote);
     watch_ = owned_watch_.get();
     // Where the watch cannot vouch for the file, the content the new one is checked against.
     if (!options.old_content_follows) watch_->ReadContent();
