@@ -184,11 +184,14 @@ std::unique_ptr<files::TOutputFile> ConvertFileInPlace(const std::string& path,
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) ThrowCannotRead(path, errno);
   if (!S_ISREG(status.st_mode)) throw TFileFailure(not_regular);
+  // A file named again, or through another link, is converted anew from its first conversion,
+  // once that is in place: converting is the same the second time.
+  if (batch.Holds(status)) batch.Publish();
   // It may have been swapped for something else in between; a regular file reads the same
   // with O_NONBLOCK.
   const TInput input = OpenInput(path, O_NONBLOCK);
   // Files of proc or sysfs look regular, but each write to one is a command.
-  if (!IsRegularFile(input) || files::FileSystemOf(input.fd).pseudo) {
+  if (!IsRegularFile(input) || files::ProbeFileSystem(input.fd).pseudo) {
     throw TFileFailure(not_regular);
   }
   // The file is read whole next: where its content must be compared, those are the bytes.

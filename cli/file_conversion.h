@@ -41,8 +41,9 @@ void ConvertFile(const std::string& input_path, const std::string& output_path,
                  const TConversionSettings& settings);
 
 // Converts the file at `path` into itself as ConvertFile does, and returns its new content
-// sealed (files::TOutputFile::Seal), for `batch` to publish; the batch is also asked to make
-// room when the system runs short of it. Anything but a regular file (a device, a FIFO, a
+// sealed (files::TOutputFile::Seal), for `batch` to publish; the batch publishes first when it
+// holds the same file already, and is also asked to make room when the system runs short of
+// it. Anything but a regular file (a device, a FIFO, a
 // directory) is left alone before it is opened, and so is a file that looks binary unless
 // `settings.force` says otherwise. Throws TFileFailure.
 std::unique_ptr<files::TOutputFile> ConvertFileInPlace(const std::string& path,

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,10 +101,6 @@ int Convert(const TConvertRequest& request) {
     Say(FailureMessage("cannot write", label, error));
   });
   const auto convert_in_place = [&](const std::string& file) {
-    // A file named again, or through another link, is converted anew from its first
-    // conversion, once that is in place: converting is the same the second time.
-    struct stat status {};
-    if (::stat(file.c_str(), &status) == 0 && batch.Holds(status)) batch.Publish();
     batch.Add(OutputLabel(file), ConvertFileInPlace(file, settings, batch));
   };
   bool all_converted = true;

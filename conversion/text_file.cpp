@@ -29,9 +29,11 @@ std::unique_ptr<files::TChangeWatch> last_read_watch;
 // Starts watching the regular file open on `fd` under `path`; none for anything else.
 std::unique_ptr<files::TChangeWatch> WatchRead(int fd, const std::string& path) {
   struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
   files::TFilePlace place;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-      files::FollowLinks(path, place) != 0) {
+  try {
+    place = files::FollowLinks(path);
+  } catch (const files::TFileError&) {
     return nullptr;
   }
   const files::TFileDescriptor directory = files::OpenDirectoryPath(place.directory.c_str());

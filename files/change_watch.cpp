@@ -129,9 +129,18 @@ class TWatchRegistry {
   std::vector<TChangeWatch*> watchers_;
 };
 
-TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name, std::optional<bool> remote)
-    : name_(std::move(name)) {
+TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name) : name_(std::move(name)) {
   if (::fstat(fd, &file_) != 0 || ::fstat(directory_fd, &directory_) != 0) return;
+  Begin(fd, directory_fd, ProbeFileSystem(fd).remote);
+}
+
+TChangeWatch::TChangeWatch(int fd, const struct stat& file, int directory_fd,
+                           const struct stat& directory, std::string name, bool remote)
+    : file_(file), directory_(directory), name_(std::move(name)) {
+  Begin(fd, directory_fd, remote);
+}
+
+void TChangeWatch::Begin(int fd, int directory_fd, bool remote) {
   TWatchRegistry& registry = TWatchRegistry::Instance();
   // Events still queued happened before this watch began, and are not its: a file made under
   // its name by then is the file it watches. The directory's watch is shared with the watches
@@ -140,7 +149,7 @@ TChangeWatch::TChangeWatch(int fd, int directory_fd, std::string name, std::opti
   registry.Enter(this);
   file_watch_ = registry.Add(fd, kFileEvents);
   directory_watch_ = registry.Add(directory_fd, kNameEvents | IN_DELETE_SELF | IN_ONLYDIR);
-  if (Active() && !(remote.has_value() ? *remote : FileSystemOf(fd).remote)) return;
+  if (Active() && !remote) return;
   content_directory_ = TFileDescriptor(::fcntl(directory_fd, F_DUPFD_CLOEXEC, 0));
   keeps_content_ = static_cast<bool>(content_directory_);
   content_sum_ = EmptySum();

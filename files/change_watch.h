@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,10 +29,13 @@ namespace splitta::files {
 class TChangeWatch {
  public:
   // Watches the regular file open on `fd` and the name `name` in the directory open on
-  // `directory_fd` (O_PATH is enough); neither descriptor need stay open. `remote` says whether
-  // the file is on a FUSE or network file system, where the caller has asked already.
-  TChangeWatch(int fd, int directory_fd, std::string name,
-               std::optional<bool> remote = std::nullopt);
+  // `directory_fd` (O_PATH is enough); neither descriptor need stay open.
+  TChangeWatch(int fd, int directory_fd, std::string name);
+  // The same, for a caller that has the file's state `file` and the directory's `directory`,
+  // taken of the open descriptors, and has asked whether the file is on a FUSE or network file
+  // system (`remote`).
+  TChangeWatch(int fd, const struct stat& file, int directory_fd, const struct stat& directory,
+               std::string name, bool remote);
   ~TChangeWatch();
   TChangeWatch(const TChangeWatch&) = delete;
   TChangeWatch& operator=(const TChangeWatch&) = delete;
@@ -65,6 +67,8 @@ class TChangeWatch {
  private:
   friend class TWatchRegistry;
 
+  // Sets the watches on the file and directory whose states are known.
+  void Begin(int fd, int directory_fd, bool remote);
   // The regular file under the watched name, open for reading; none when there is none.
   TFileDescriptor OpenNamed() const;
 

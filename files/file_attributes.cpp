@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/file_error.h"
+
 namespace splitta::files {
 namespace {
 
@@ -53,37 +55,37 @@ bool InOwnGroups(gid_t group) {
 
 }  // namespace
 
-bool TakeOwnerAndGroup(int to_fd, const struct stat& old) {
+void TakeOwnerAndGroup(int to_fd, const struct stat& old) {
   struct stat now {};
-  if (::fstat(to_fd, &now) != 0) return false;
-  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return true;
-  return ::fchown(to_fd, old.st_uid, old.st_gid) == 0;
+  if (::fstat(to_fd, &now) != 0) ThrowSystemError(TFileStep::kWrite, errno);
+  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return;
+  if (::fchown(to_fd, old.st_uid, old.st_gid) != 0) ThrowSystemError(TFileStep::kWrite, errno);
 }
 
-bool CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode) {
+void CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode) {
   // libacl copies the permission bits with the list, and the list alone where the file system
   // has none; the paths only name the files in messages, and no messages are asked for. Where
   // the file system keeps no lists and cannot change permission bits either (fusefat: every
   // file has the same), the old file has no list to lose, and the bits below must hold as they
-  // are.
-  if (::perm_copy_fd("", from_fd, "", to_fd, nullptr) != 0 && errno != ENOSYS) return false;
+  // are. A failure that sets no errno is told as EIO.
+  const auto fail = [] { ThrowSystemError(TFileStep::kWrite, errno != 0 ? errno : EIO); };
+  errno = 0;
+  if (::perm_copy_fd("", from_fd, "", to_fd, nullptr) != 0 && errno != ENOSYS) fail();
   // An access control list holds no set-user-ID, set-group-ID or sticky bit, and some FUSE
   // daemons (fuse2fs) store the list without applying it to the mode: the bits are set as such
   // wherever they differ, and must then hold. Under a list, the group bits of the mode are its
   // mask, so setting the old mode again changes nothing else.
   const mode_t wanted = old_mode & kModeBits;
   struct stat now {};
-  if (::fstat(to_fd, &now) != 0) return false;
+  if (::fstat(to_fd, &now) != 0) fail();
   if ((now.st_mode & kModeBits) != wanted) {
-    if (::fchmod(to_fd, wanted) != 0 || ::fstat(to_fd, &now) != 0) return false;
-    if ((now.st_mode & kModeBits) != wanted) {
-      errno = EPERM;
-      return false;
-    }
+    if (::fchmod(to_fd, wanted) != 0 || ::fstat(to_fd, &now) != 0) fail();
+    if ((now.st_mode & kModeBits) != wanted) ThrowSystemError(TFileStep::kWrite, EPERM);
   }
   // Without a check of its own, libattr leaves out what the list already carried and what
   // /etc/xattr.conf says not to copy.
-  return ::attr_copy_fd("", from_fd, "", to_fd, nullptr, nullptr) == 0;
+  errno = 0;
+  if (::attr_copy_fd("", from_fd, "", to_fd, nullptr, nullptr) != 0) fail();
 }
 
 TWriteStrippedPrivileges::TWriteStrippedPrivileges(int fd, const struct stat& status)
@@ -100,15 +102,17 @@ bool TWriteStrippedPrivileges::CanRestore() const {
   return ::geteuid() == owner_ && ((special_bits_ & S_ISGID) == 0 || InOwnGroups(group_));
 }
 
-bool TWriteStrippedPrivileges::Restore(int fd) const {
+void TWriteStrippedPrivileges::Restore(int fd) const {
   if (!capabilities_.empty() &&
       ::fsetxattr(fd, kCapabilities, capabilities_.data(), capabilities_.size(), 0) != 0) {
-    return false;
+    ThrowSystemError(TFileStep::kWrite, errno);
   }
-  if (special_bits_ == 0) return true;
+  if (special_bits_ == 0) return;
   struct stat now {};
-  if (::fstat(fd, &now) != 0) return false;
-  return (now.st_mode & kModeBits) == mode_ || ::fchmod(fd, mode_) == 0;
+  if (::fstat(fd, &now) != 0) ThrowSystemError(TFileStep::kWrite, errno);
+  if ((now.st_mode & kModeBits) != mode_ && ::fchmod(fd, mode_) != 0) {
+    ThrowSystemError(TFileStep::kWrite, errno);
+  }
 }
 
 }  // namespace splitta::files

@@ -9,18 +9,19 @@ namespace splitta::files {
 
 // What a file that takes the place of another must carry over from it, so that the new content
 // is the only difference: owner and group, permission bits, access control list and extended
-// attributes. Each returns false when something could not be carried over; the caller then
-// keeps the old file and writes into it instead.
+// attributes. Each throws TFileError (a write step) when something could not be carried over;
+// when that is known before any byte is written, the caller keeps the old file and writes into
+// it instead.
 
 // Gives the file on `to_fd` the owner and group in `old`. Only a privileged process may give a
 // file to another user, so for others this holds only when the owner is already theirs.
-bool TakeOwnerAndGroup(int to_fd, const struct stat& old);
+void TakeOwnerAndGroup(int to_fd, const struct stat& old);
 
 // Copies the permission bits (set-user-ID, set-group-ID and sticky included), the access
 // control list and the extended attributes of the file on `from_fd`, whose mode is `old_mode`,
 // to the file on `to_fd`, and checks that the permission bits hold there. Call it after the
 // last write: writing clears set-user-ID bits.
-bool CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode);
+void CopyPermissionsAndAttributes(int from_fd, int to_fd, mode_t old_mode);
 
 // What the kernel takes from a file when it is written to or cut: the set-user-ID and
 // set-group-ID bits (unless the writer may keep them) and the file capabilities. A file that is
@@ -34,8 +35,8 @@ class TWriteStrippedPrivileges {
   // and setting the bits needs the file's owner, and for set-group-ID a member of its group.
   bool CanRestore() const;
 
-  // Gives them back to the file open on `fd`; false when that failed.
-  bool Restore(int fd) const;
+  // Gives them back to the file open on `fd`; throws TFileError (a write step) when that failed.
+  void Restore(int fd) const;
 
  private:
   mode_t special_bits_;

@@ -16,6 +16,10 @@ void LeaveIfLocked(int fd) {
     if (errno == EWOULDBLOCK) ThrowProblem(TFileStep::kOpen, TFileProblem::kLockedByAnotherProgram);
     ThrowSystemError(TFileStep::kOpen, errno);
   }
+  LeaveIfRecordLocked(fd);
+}
+
+void LeaveIfRecordLocked(int fd) {
   // Would a write lock on the whole file have to wait? The answer names the lock in the way.
   struct flock whole {};
   whole.l_type = F_WRLCK;

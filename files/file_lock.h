@@ -11,4 +11,8 @@ namespace splitta::files {
 // with the first descriptor of the file that it closes.
 void LeaveIfLocked(int fd);
 
+// The POSIX record locks alone, looked at again just before a file is changed where it lies: a
+// program may take one after the file was opened, as it starts to change the file itself.
+void LeaveIfRecordLocked(int fd);
+
 }  // namespace splitta::files

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/file_error.h"
+
 namespace splitta::files {
 namespace {
 
@@ -21,21 +23,27 @@ TFilePlace SplitPath(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-int FollowLinks(const std::string& path, TFilePlace& place) {
+TFilePlace FollowLinks(const std::string& path) {
   std::string current = path;
   for (int links = 0; links <= kMostLinks; ++links) {
-    place = SplitPath(current);
+    TFilePlace place = SplitPath(current);
     struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(status.st_mode)) return 0;
+    if (::lstat(current.c_str(), &status) != 0) {
+      if (errno == ENOENT) return place;
+      ThrowSystemError(TFileStep::kOpen, errno);
+    }
+    if (!S_ISLNK(status.st_mode)) return place;
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
     const ssize_t size = ::readlink(current.c_str(), target.data(), target.size());
-    if (size < 0) return errno;
-    if (static_cast<std::size_t>(size) >= target.size()) return ENAMETOOLONG;  // grew meanwhile
+    if (size < 0) ThrowSystemError(TFileStep::kOpen, errno);
+    // It grew meanwhile.
+    if (static_cast<std::size_t>(size) >= target.size()) {
+      ThrowSystemError(TFileStep::kOpen, ENAMETOOLONG);
+    }
     const std::string next(target.data(), static_cast<std::size_t>(size));
     current = next.starts_with('/') ? next : place.directory + "/" + next;
   }
-  return ELOOP;
+  ThrowSystemError(TFileStep::kOpen, ELOOP);
 }
 
 }  // namespace splitta::files

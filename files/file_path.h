@@ -18,7 +18,7 @@ TFilePlace SplitPath(const std::string& path);
 // Where the file that `path` names really is: every symbolic link on its last name followed,
 // so that the file can be replaced in its own directory while the links stay links. The file
 // itself need not exist: a dangling link leads to the file that opening it would create.
-// Returns 0, or the errno of the failure (ELOOP for too many links).
-int FollowLinks(const std::string& path, TFilePlace& place);
+// A failure throws TFileError (an open step; ELOOP for too many links).
+TFilePlace FollowLinks(const std::string& path);
 
 }  // namespace splitta::files

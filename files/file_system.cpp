@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/file_system.h"
 
+#include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 
 #include <algorithm>
@@ -45,13 +47,23 @@ bool Among(unsigned long magic, const std::array<unsigned long, N>& magics) {
 
 }  // namespace
 
-TFileSystem FileSystemOf(int fd) {
+TFileSystemTraits ProbeFileSystem(int fd) {
+  TFileSystemTraits traits;
   struct statfs kind {};
-  if (::fstatfs(fd, &kind) != 0) return {};
-  const auto magic = static_cast<unsigned long>(kind.f_type);
-  return {.pseudo = Among(magic, kPseudoMagics),
-          .copies_on_write = Among(magic, kCopyOnWriteMagics),
-          .remote = Among(magic, kRemoteMagics)};
+  if (::fstatfs(fd, &kind) == 0) {
+    const auto magic = static_cast<unsigned long>(kind.f_type);
+    traits.pseudo = Among(magic, kPseudoMagics);
+    traits.copies_on_write = Among(magic, kCopyOnWriteMagics);
+    traits.remote = Among(magic, kRemoteMagics);
+    traits.keeps_blocks = kind.f_blocks != 0;
+  }
+  struct statx mount {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &mount) == 0) {
+    if ((mount.stx_mask & STATX_MNT_ID) != 0) traits.mount_id = mount.stx_mnt_id;
+    traits.mount_root = (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                        (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  return traits;
 }
 
 }  // namespace splitta::files

@@ -44,13 +44,6 @@ bool HasRoomFor(int fd, std::uint64_t size) {
          size;
 }
 
-// Whether the file system of `fd` keeps data in blocks of its own; proc and sysfs do not, and
-// their files take each write as a command.
-bool KeepsBlocks(int fd) {
-  struct statfs room {};
-  return ::fstatfs(fd, &room) != 0 || room.f_blocks != 0;
-}
-
 // Whether some of the file's length has no blocks yet (a sparse file), which an overwrite
 // would have to allocate.
 bool HasHoles(const struct stat& file) {
@@ -66,18 +59,19 @@ bool HasHoles(const struct stat& file) {
 
 // Holds the room that writing `content` from the start needs, before any old byte changes, so
 // that a full disk cannot stop the overwrite half-way. Returns the file's length after it.
-std::uint64_t HoldRoom(int fd, const struct stat& old, const TNewContent& content) {
+std::uint64_t HoldRoom(int fd, const struct stat& old, const TFileSystemTraits& file_system,
+                       const TNewContent& content) {
   const auto old_length = static_cast<std::uint64_t>(old.st_size);
   const std::uint64_t size = content.size;
   if (size == 0) return old_length;
-  if (FileSystemOf(fd).copies_on_write && !HasRoomFor(fd, size + size / 16 + kCopyOnWriteMargin)) {
+  if (file_system.copies_on_write && !HasRoomFor(fd, size + size / 16 + kCopyOnWriteMargin)) {
     ThrowProblem(TFileStep::kWrite, TFileProblem::kNoRoomForCopyOnWrite, ENOSPC);
   }
   if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0) return std::max(old_length, size);
   if (errno != EOPNOTSUPP && errno != ENOSYS) CutBackAndThrow(fd, old.st_size, errno);
   // Where blocks cannot be allocated ahead, the new tail past the old end is written first:
   // the blocks it takes stay the file's, and the rest is overwritten where it lies.
-  if (size <= old_length || !KeepsBlocks(fd)) {
+  if (size <= old_length || !file_system.keeps_blocks) {
     // Holes inside the old length would still need blocks; all that can be done is to look.
     if (HasHoles(old) && !HasRoomFor(fd, old_length)) CutBackAndThrow(fd, old.st_size, ENOSPC);
     return old_length;
@@ -109,11 +103,11 @@ void Overwriting(TStep step) {
 
 }  // namespace
 
-void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
-                    const TNewContent& content) {
-  // Cooperating programs (flock(1), other runs of this one) keep out while the file is
-  // rewritten; one that holds the lock already keeps the file.
-  LeaveIfLocked(fd);
+void RewriteInPlace(int fd, const struct stat& expected, const TFileSystemTraits& file_system,
+                    TChangeWatch* watch, const TNewContent& content) {
+  // The flock lock is this program's since the file was opened; a record lock another program
+  // took since then keeps the file.
+  LeaveIfRecordLocked(fd);
   // From the first change to the file until it is whole again, a signal that would end the
   // program waits.
   const THeldBackTermination held_back;
@@ -131,7 +125,7 @@ void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
   if (!privileges.CanRestore()) {
     ThrowProblem(TFileStep::kWrite, TFileProblem::kPrivilegesNotRestorable);
   }
-  const std::uint64_t held_length = HoldRoom(fd, old, content);
+  const std::uint64_t held_length = HoldRoom(fd, old, file_system, content);
   // An append or a cut by another program meanwhile shows in the length.
   struct stat held {};
   if (::fstat(fd, &held) != 0) ThrowSystemError(TFileStep::kWrite, errno);
@@ -152,7 +146,7 @@ void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
       ThrowSystemError(TFileStep::kWrite, errno);
     }
   });
-  if (!privileges.Restore(fd)) ThrowSystemError(TFileStep::kWrite, errno);
+  privileges.Restore(fd);
   // EINVAL: a file of a kind that has nothing to flush.
   if (FsyncRepeating(fd) != 0 && errno != EINVAL) ThrowSystemError(TFileStep::kWrite, errno);
 }

@@ -11,6 +11,7 @@
 namespace splitta::files {
 
 class TChangeWatch;
+struct TFileSystemTraits;
 
 // The new content of a file that is rewritten in place.
 struct TNewContent {
@@ -23,9 +24,12 @@ struct TNewContent {
 };
 
 // Puts `content` in place of the content of the regular file open for writing on `fd`, for a
-// file that cannot be replaced by a new one. `expected` is the file's state when the new
-// content was made from it, and `watch` (may be null) has watched it since: a file changed
-// meanwhile is left alone (kChangedMeanwhile), and so is one whose lock another program holds
+// file that cannot be replaced by a new one, on a file system probed as `file_system`.
+// `expected` is the file's state when the new content was made from it, and `watch` (may be
+// null) has watched it since: a file changed meanwhile is left alone (kChangedMeanwhile).
+// Whether another program holds the file locked is the caller's to ask first (LeaveIfLocked,
+// which TOutputFile asks when it opens the file): the flock lock it takes then keeps cooperating
+// programs out until `fd` is closed. A record lock taken since is looked for here once more
 // (kLockedByAnotherProgram).
 //
 // Nothing of the old bytes changes until the room for the new ones is held: allocated ahead
@@ -39,7 +43,7 @@ struct TNewContent {
 // and capabilities that writing takes, and is flushed to disk. Signals that would end the
 // program wait meanwhile. A failure after the first old byte changed throws kDamagedPartWay;
 // only a crash or SIGKILL during the overwrite can damage the file without a word.
-void RewriteInPlace(int fd, const struct stat& expected, TChangeWatch* watch,
-                    const TNewContent& content);
+void RewriteInPlace(int fd, const struct stat& expected, const TFileSystemTraits& file_system,
+                    TChangeWatch* watch, const TNewContent& content);
 
 }  // namespace splitta::files

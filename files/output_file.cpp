@@ -1,36 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How new content takes the place of an output file.
+// How new content takes the place of an output file: the states of a TOutputFile, what each
+// holds, and the calls that move it on (any other call is refused with std::logic_error).
 //
-//                                  opened
-//                                    |  Decide(): once, from what the name, the file and its
-//                                    |  directory are; never from a failure that may pass
-//        +-----------------+---------+------------+---------------------+
-//        v                 v                      v                     v
-//     direct           new file              replacement          rewrite in place
-//   (written at      (nameless file       (new file beside       (content waits in a
-//    once)            in the directory)    the old one)           spool or in memory)
-//        |                 |                      |                     |
-//        v                 v                      v                     v
-//     sealed:          sealed: linked in     sealed: permissions    sealed: the old file
-//     closed           under the name,       (checked), ACL,        overwritten once its
-//                      never over a name     attributes and kept    room is held, then
-//                      made meanwhile (or,   time carried over;     flushed
-//                      without links, the    the old file closed
-//                      name claimed by an
-//                      exclusive create and
-//                      renamed over)
-//                                                 |
-//                                                 v
-//                                            published: flushed (by the batch's syncfs, or
-//                                            alone: outside a batch, and on FUSE and network
-//                                            file systems), given a temporary name if it has
-//                                            none; then, with nothing else between, renamed
-//                                            over the old file if the watch saw nothing and
-//                                            the name still leads to the file as it was; the
-//                                            directory flushed
+//  opening (the constructor)   refuses a file of a pseudo file system (proc, sysfs, cgroup ...),
+//  |                           whose every write is a command (kNotARegularFile), and a file
+//  |                           another program holds locked (kLockedByAnotherProgram); else
+//  |                           Decide(): once, from what the name, the file and its directory
+//  |                           are, never from a failure that may pass
+//  v
+//  WRITING: holds the existing file open for writing (a regular one with its flock lock from
+//  |   here on), its state, its directory and name, the file system's traits (one probe) and
+//  |   the change watch; and per method:
+//  |     direct         (not a regular file)   written at once by Append
+//  |     new file       (no file yet)          a temporary file beside it takes Append
+//  |     replacement    (a regular file)       a temporary file beside it, given the old file's
+//  |                                           owner, permissions and attributes, takes Append
+//  |     rewrite in     (one of the edges      a spool takes Append (made at the first block);
+//  |     place           below)                CommitWhole needs none
+//  |   The temporary file is nameless (O_TMPFILE); where the file system cannot make nameless
+//  |   files, it has a hidden random name from the start, removed again when the output goes
+//  |   unpublished and by a signal that ends the program.
+//  |
+//  | Seal()
+//  v
+//  SEALED: the new content complete.
+//  |     direct         the file closed: in place
+//  |     new file       the kept time set; linked in under the name, never over a name made
+//  |                    meanwhile (kChangedMeanwhile); where the file system has neither links
+//  |                    nor renames that keep a name, the name claimed by an exclusive create
+//  |                    and the temporary renamed over it. Not flushed: a new file puts nothing
+//  |                    at risk. In place
+//  |     replacement    permissions, ACL and attributes carried over again (writing clears some)
+//  |                    and checked, the kept time set; the old file closed, and with it the
+//  |                    lock. Holds the temporary file and the directory, and waits
+//  |     rewrite in     checked unchanged and free of record locks taken since the open, the
+//  |     place          room held, overwritten, privileges given back, flushed
+//  |                    (in_place_rewrite.h); the kept time set; the file closed, and with it
+//  |                    the lock. In place
+//  |
+//  | Publish(); Commit() is Seal() then Publish(); CommitWhole() goes from WRITING to PUBLISHED
+//  v
+//  PUBLISHED: a replacement is flushed, alone (outside a batch, and in a batch on FUSE and
+//      network file systems, which a syncfs is not known to reach) or already by the batch's one
+//      syncfs per file system, whose failure it reports now; given a hidden temporary name if
+//      it has none; then, with nothing else between, the last check (its content where the watch
+//      cannot vouch for it, the name still leading to the file as it was, the watch) and the
+//      rename over the old file; its directory flushed, alone or once by the batch
+//      (FlushDirectory(), which the other methods, having changed no name, take and skip). The
+//      other methods have nothing left to do.
 //
-// A file of a pseudo file system (proc, sysfs, cgroup ...) is none of these: each write to it is
-// a command, and it is refused before anything is written (kNotARegularFile).
+//  FAILED: any call that fails (TFileError) leaves the output here, from any state. It holds
+//      what it held until it is destroyed, which closes the files and removes a temporary name;
+//      the old file is as it was, except after kDamagedPartWay (an in-place overwrite failed once
+//      begun) and kDirectoryNotFlushed (the new content is in place, its name may not outlast a
+//      crash).
 //
 // The edges to "rewrite in place", each with its one reason (TRewriteReason); every other
 // regular file that exists is replaced:
@@ -41,10 +64,12 @@
 //   kCannotCreateNames      no new file can be made in the directory (EACCES, EPERM, EROFS)
 //   kCannotGiveAway         the new file cannot take the old one's owner and group
 //   kCannotCarryAttributes  nor its permissions, access control list or attributes
-// Before the edges are taken, an existing regular file's locks are tested without waiting: a
-// file that another program holds locked (flock, or a POSIX record lock) is left alone
-// (kLockedByAnotherProgram). The flock lock is this program's from then on, until the old file
-// is closed: through the whole rewrite in place; for a replacement, until it is sealed.
+// Before the edges are taken, an existing regular file's locks are tested without waiting, and
+// its flock lock taken, here and nowhere else: a file that another program holds locked (flock,
+// or a POSIX record lock) is left alone. The flock lock is this program's from then on, until
+// the old file is closed when the output is sealed. Record locks cannot be held that way (one
+// of this process's would go with the first descriptor of the file it closes): a rewrite in
+// place looks for them once more before its first change.
 //
 // Running out of room, inodes or descriptors is no reason to rewrite in place: when making or
 // writing the new file fails so, the sealed replacements waiting in the batch are published,
@@ -67,6 +92,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "files/block_io.h"
@@ -105,25 +132,36 @@ bool KeepsItsNames(int directory_fd) {
          (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
-// Whether the file open on `fd` is the root of a mount (a file bind-mounted over another),
-// which no rename can replace. Told by mount ids where the system has them: the files of an
-// overlay whose layers are on two file systems report their layer's device, not the overlay's,
-// though the overlay holds them. Elsewhere, a file on another device than its directory counts.
-bool IsMountPoint(int fd, int directory_fd, const struct stat& file, const struct stat& directory) {
-  struct statx status {};
+// Whether the file, probed as `traits`, is the root of a mount (a file bind-mounted over
+// another), which no rename can replace. Told by mount ids where the system has them: the files
+// of an overlay whose layers are on two file systems report their layer's device, not the
+// overlay's, though the overlay holds them. Elsewhere, a file on another device than its
+// directory counts.
+bool IsMountPoint(const TFileSystemTraits& traits, int directory_fd, const struct stat& file,
+                  const struct stat& directory) {
+  if (traits.mount_root) return true;
   struct statx directory_status {};
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0)
-    return file.st_dev != directory.st_dev;
-  if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-      (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-    return true;
-  }
-  if ((status.stx_mask & STATX_MNT_ID) != 0 &&
+  if (traits.mount_id &&
       ::statx(directory_fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &directory_status) == 0 &&
       (directory_status.stx_mask & STATX_MNT_ID) != 0) {
-    return status.stx_mnt_id != directory_status.stx_mnt_id;
+    return *traits.mount_id != directory_status.stx_mnt_id;
   }
   return file.st_dev != directory.st_dev;
+}
+
+// How a state is named in the message that refuses a call made in it.
+const char* NameOf(TOutputFile::TState state) {
+  switch (state) {
+    case TOutputFile::TState::kWriting:
+      return "writing";
+    case TOutputFile::TState::kSealed:
+      return "sealed";
+    case TOutputFile::TState::kPublished:
+      return "published";
+    case TOutputFile::TState::kFailed:
+      return "failed";
+  }
+  return "unknown";
 }
 
 // Whether a sticky directory would refuse to let this process rename over the file: only the
@@ -141,6 +179,20 @@ TOutputFile::TOutputFile(const std::string& path, TOutputOptions options) : batc
 }
 
 TOutputFile::~TOutputFile() = default;
+
+template <typename TBody>
+void TOutputFile::Step(TState from, const char* call, TBody body) {
+  if (state_ != from) {
+    throw std::logic_error(std::string("TOutputFile::") + call + " called on an output that is " +
+                           NameOf(state_) + ", not " + NameOf(from));
+  }
+  try {
+    body();
+  } catch (...) {
+    state_ = TState::kFailed;
+    throw;
+  }
+}
 
 void TOutputFile::Decide(const std::string& path, const TOutputOptions& options) {
   const auto open_direct = [&] {
@@ -161,20 +213,14 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     method_ = TMethod::kDirect;
     return;
   }
-  bool remote = false;
   if (target_) {
-    const TFileSystem file_system = FileSystemOf(target_.Get());
-    if (file_system.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
-    remote = file_system.remote;
-    flushed_alone_ = remote;
+    file_system_ = ProbeFileSystem(target_.Get());
+    if (file_system_.pseudo) ThrowProblem(TFileStep::kOpen, TFileProblem::kNotARegularFile);
   }
 
   // Replaced in its own directory: symbolic links stay links, and a dangling one leads to the
   // file the plain open would create.
-  TFilePlace place;
-  if (const int error = FollowLinks(path, place); error != 0) {
-    ThrowSystemError(TFileStep::kOpen, error);
-  }
+  TFilePlace place = FollowLinks(path);
   directory_ = OpenDirectoryPath(place.directory.c_str());
   if (!directory_) ThrowSystemError(TFileStep::kOpen, errno);
   directory_path_ = std::move(place.directory);
@@ -195,7 +241,8 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
     }
     watch_ = read;
   } else {
-    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), directory_.Get(), name_, remote);
+    owned_watch_ = std::make_unique<TChangeWatch>(target_.Get(), old_, directory_.Get(), directory,
+                                                  name_, file_system_.remote);
     watch_ = owned_watch_.get();
     // Where the watch cannot vouch for the file, the content the new one is checked against.
     if (!options.old_content_follows) watch_->ReadContent();
@@ -210,7 +257,7 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   // put in place.
   LeaveIfLocked(target_.Get());
 
-  if (IsMountPoint(target_.Get(), directory_.Get(), old_, directory)) {
+  if (IsMountPoint(file_system_, directory_.Get(), old_, directory)) {
     return Rewrite(TRewriteReason::kMountPoint);
   }
   if (KeepsItsNames(directory_.Get())) return Rewrite(TRewriteReason::kDirectoryKeepsNames);
@@ -223,8 +270,14 @@ void TOutputFile::Decide(const std::string& path, const TOutputOptions& options)
   }
   // Carried over now, before any byte is written, to tell at once whether it can be done; the
   // permissions and attributes again once the content is complete, since writing clears some.
-  if (!TakeOwnerAndGroup(staging_->Fd(), old_)) return Rewrite(TRewriteReason::kCannotGiveAway);
-  if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
+  try {
+    TakeOwnerAndGroup(staging_->Fd(), old_);
+  } catch (const TFileError&) {
+    return Rewrite(TRewriteReason::kCannotGiveAway);
+  }
+  try {
+    CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode);
+  } catch (const TFileError&) {
     return Rewrite(TRewriteReason::kCannotCarryAttributes);
   }
   method_ = TMethod::kReplacement;
@@ -241,15 +294,17 @@ void TOutputFile::MakeRoom() const {
 }
 
 void TOutputFile::CreateStaging(mode_t mode) {
-  staging_.emplace();
-  int error = staging_->Create(directory_.Get(), mode);
-  if (error != 0 && RanOutOfSomething(error) && batch_ != nullptr && !batch_->Empty()) {
-    MakeRoom();
-    error = staging_->Create(directory_.Get(), mode);
-  }
-  if (error != 0) {
+  try {
+    try {
+      staging_.emplace().Create(directory_.Get(), mode);
+    } catch (const TFileError& error) {
+      if (!RanOutOfSomething(error.SystemError()) || batch_ == nullptr || batch_->Empty()) throw;
+      MakeRoom();
+      staging_.emplace().Create(directory_.Get(), mode);
+    }
+  } catch (const TFileError&) {
     staging_.reset();
-    ThrowSystemError(TFileStep::kOpen, error);
+    throw;
   }
 }
 
@@ -274,7 +329,21 @@ bool TOutputFile::Replaces(const struct stat& file) const {
          SameFile(file, old_);
 }
 
+void TOutputFile::ReadOldContent(std::string_view block) {
+  Step(TState::kWriting, "ReadOldContent", [&] {
+    if (watch_ != nullptr) watch_->Read(block);
+  });
+}
+
+void TOutputFile::KeepModificationTime(const timespec& time) {
+  Step(TState::kWriting, "KeepModificationTime", [&] { kept_time_ = time; });
+}
+
 void TOutputFile::Append(std::string_view block) {
+  Step(TState::kWriting, "Append", [&] { AppendNow(block); });
+}
+
+void TOutputFile::AppendNow(std::string_view block) {
   switch (method_) {
     case TMethod::kDirect:
       WriteBlock(target_.Get(), block);
@@ -306,6 +375,13 @@ bool TOutputFile::SawChange() {
 }
 
 void TOutputFile::Seal() {
+  Step(TState::kWriting, "Seal", [&] {
+    SealNow();
+    state_ = TState::kSealed;
+  });
+}
+
+void TOutputFile::SealNow() {
   switch (method_) {
     case TMethod::kDirect:
       target_.Close();
@@ -314,19 +390,13 @@ void TOutputFile::Seal() {
       // A new file puts nothing at risk, so it is not flushed before it gets its name. A file
       // made under the name meanwhile is another program's, and stays.
       ApplyKeptTime(staging_->Fd());
-      if (const int error = staging_->PublishAsNew(name_); error != 0) {
-        if (error == EEXIST) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
-        ThrowSystemError(TFileStep::kWrite, error);
-      }
+      staging_->PublishAsNew(name_);
       break;
     case TMethod::kReplacement:
-      if (!CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode)) {
-        ThrowSystemError(TFileStep::kWrite, errno != 0 ? errno : EIO);
-      }
+      CopyPermissionsAndAttributes(target_.Get(), staging_->Fd(), old_.st_mode);
       ApplyKeptTime(staging_->Fd());
       // Until it is needed again, which is seldom, so that many files can wait at once.
       target_.Close();
-      awaiting_publication_ = true;
       break;
     case TMethod::kRewriteInPlace: {
       const TSpoolFile* const spool = spool_ ? &*spool_ : nullptr;
@@ -343,29 +413,30 @@ void TOutputFile::Seal() {
 }
 
 void TOutputFile::RewriteFrom(const TNewContent& content) {
-  files::RewriteInPlace(target_.Get(), old_, watch_, content);
+  files::RewriteInPlace(target_.Get(), old_, file_system_, watch_, content);
   ApplyKeptTime(target_.Get());
   target_.Close();  // and with it the lock
 }
 
 void TOutputFile::Publish(bool flush_directory) {
-  if (!awaiting_publication_) return;
-  awaiting_publication_ = false;
+  Step(TState::kSealed, "Publish", [&] {
+    if (method_ == TMethod::kReplacement) PublishNow(flush_directory);
+    state_ = TState::kPublished;
+  });
+}
+
+void TOutputFile::PublishNow(bool flush_directory) {
   // The data must be on disk before the name points at them, or a crash could leave neither
   // the old text nor the new.
   if (!flushed_ && FsyncRepeating(staging_->Fd()) != 0) flush_error_ = errno;
   if (flush_error_ != 0) ThrowSystemError(TFileStep::kWrite, flush_error_);
   // Everything the rename needs is made ready first, so that nothing but the rename follows
   // the last check.
-  if (const int error = staging_->NameTemporarily(); error != 0) {
-    ThrowSystemError(TFileStep::kWrite, error);
-  }
+  staging_->NameTemporarily();
   // A save from an editor, or an append, since the file was read would be lost by the rename.
   if (SawChange()) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
-  if (const int error = staging_->Publish(name_); error != 0) {
-    ThrowSystemError(TFileStep::kWrite, error);
-  }
-  if (flush_directory) FlushDirectory();
+  staging_->Publish(name_);
+  if (flush_directory) FlushDirectoryNow();
 }
 
 void TOutputFile::Commit() {
@@ -373,7 +444,13 @@ void TOutputFile::Commit() {
   Publish();
 }
 
-void TOutputFile::FlushDirectory() const {
+void TOutputFile::FlushDirectory() {
+  Step(TState::kPublished, "FlushDirectory", [&] {
+    if (method_ == TMethod::kReplacement) FlushDirectoryNow();
+  });
+}
+
+void TOutputFile::FlushDirectoryNow() const {
   const TFileDescriptor listing(
       OpenAtRepeating(directory_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // A directory this process may not read cannot be flushed by itself; its whole file system
@@ -390,18 +467,21 @@ void TOutputFile::CommitWhole(std::initializer_list<std::string_view> pieces) {
     Commit();
     return;
   }
-  std::uint64_t size = 0;
-  for (const std::string_view piece : pieces) size += piece.size();
-  RewriteFrom({size,
-               [pieces](const TBlockSink& write, std::uint64_t offset) {
-                 for (std::string_view piece : pieces) {
-                   const auto skipped = std::min<std::uint64_t>(offset, piece.size());
-                   offset -= skipped;
-                   piece.remove_prefix(static_cast<std::size_t>(skipped));
-                   if (!piece.empty()) write(piece);
-                 }
-               },
-               {}});
+  Step(TState::kWriting, "CommitWhole", [&] {
+    std::uint64_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    RewriteFrom({size,
+                 [pieces](const TBlockSink& write, std::uint64_t offset) {
+                   for (std::string_view piece : pieces) {
+                     const auto skipped = std::min<std::uint64_t>(offset, piece.size());
+                     offset -= skipped;
+                     piece.remove_prefix(static_cast<std::size_t>(skipped));
+                     if (!piece.empty()) write(piece);
+                   }
+                 },
+                 {}});
+    state_ = TState::kPublished;
+  });
 }
 
 void TOutputFile::ApplyKeptTime(int fd) const {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "files/change_watch.h"
+#include "files/file_system.h"
 #include "files/in_place_rewrite.h"
 #include "files/spool_file.h"
 #include "files/system_calls.h"
@@ -37,9 +38,18 @@ struct TOutputOptions {
 // The one way this program puts new content into an output file: nothing of an existing file
 // changes before the whole new content exists. How the file is replaced is decided once, when
 // it is opened; output_file.cpp opens with the states and the reasons for each. Every failure
-// throws TFileError.
+// throws TFileError and leaves the output failed; a call made in a state that does not take it
+// (Append after Seal, Publish before Seal, a second Commit, anything after a failure) is a
+// mistake of the caller's, refused with std::logic_error before anything is done.
 class TOutputFile {
  public:
+  // Where the output is on its way; each public call below says which state takes it.
+  enum class TState {
+    kWriting,    // opened and decided: takes the new content
+    kSealed,     // the new content complete; only a replacement still waits to be published
+    kPublished,  // the new content in place
+    kFailed,     // a call failed: the output takes no more calls, and is only destroyed
+  };
   // How the new content reaches the target.
   enum class TMethod {
     kDirect,          // not a regular file (a device, a FIFO, a terminal): written at once
@@ -64,6 +74,7 @@ class TOutputFile {
   explicit TOutputFile(const std::string& path, TOutputOptions options = {});
   ~TOutputFile();
 
+  TState State() const noexcept { return state_; }
   TMethod Method() const noexcept { return method_; }
   TRewriteReason RewriteReason() const noexcept { return rewrite_reason_; }
   // Whether the new content takes the place of `file`, an existing regular file.
@@ -74,34 +85,45 @@ class TOutputFile {
   // The directory the output's name is in, as given (for messages).
   const std::string& Directory() const noexcept { return directory_path_; }
 
-  // Takes the next block of the existing file as the caller read it (old_content_follows).
-  void ReadOldContent(std::string_view block) {
-    if (watch_ != nullptr) watch_->Read(block);
-  }
-
+  // Writing: takes the next block of the existing file as the caller read it
+  // (old_content_follows).
+  void ReadOldContent(std::string_view block);
+  // Writing: takes the next block of the new content.
   void Append(std::string_view block);
-  // Gives the file this modification time when its content is complete, where that is allowed.
-  void KeepModificationTime(const timespec& time) { kept_time_ = time; }
+  // Writing: gives the file this modification time when its content is complete, where that is
+  // allowed.
+  void KeepModificationTime(const timespec& time);
 
-  // Puts everything appended in place of the target: Seal(), then Publish().
+  // Writing: puts everything appended in place of the target: Seal(), then Publish().
   void Commit();
-  // Appends `pieces` and commits, for a caller that holds the whole content: a file rewritten
-  // in place is then rewritten from `pieces`, without a spool.
+  // Writing: appends `pieces` and commits, for a caller that holds the whole content: a file
+  // rewritten in place is then rewritten from `pieces`, without a spool.
   void CommitWhole(std::initializer_list<std::string_view> pieces);
 
-  // The two halves of Commit(), for many files at once (TReplacementBatch): Seal() completes
-  // the new content, and every method but a replacement is in place after it; Publish() puts a
-  // sealed replacement in place and, with `flush_directory`, flushes its directory, which a
-  // batch does once for many files instead.
+  // The two halves of Commit(), for many files at once (TReplacementBatch). Seal(), when
+  // writing, completes the new content, and every method but a replacement is in place after
+  // it. Publish(), when sealed, puts a sealed replacement in place and, with `flush_directory`,
+  // flushes its directory, which a batch does once for many files instead.
   void Seal();
   void Publish(bool flush_directory = true);
-  // Flushes the directory, so that the new name outlasts a crash (kDirectoryNotFlushed).
-  void FlushDirectory() const;
+  // Published: flushes the directory of a replacement, so that the new name outlasts a crash
+  // (kDirectoryNotFlushed); the other methods change no name, and leave it alone.
+  void FlushDirectory();
 
  private:
   friend class TReplacementBatch;
 
+  // Runs the body of the public call `call`, which only `from` takes.
+  template <typename TBody>
+  void Step(TState from, const char* call, TBody body);
+  bool AwaitsPublication() const noexcept {
+    return state_ == TState::kSealed && method_ == TMethod::kReplacement;
+  }
   void Decide(const std::string& path, const TOutputOptions& options);
+  void SealNow();
+  void PublishNow(bool flush_directory);
+  void FlushDirectoryNow() const;
+  void AppendNow(std::string_view block);
   void CreateStaging(mode_t mode);
   void WriteStaging(std::string_view block);
   void Rewrite(TRewriteReason reason);
@@ -110,11 +132,13 @@ class TOutputFile {
   bool SawChange();
   void MakeRoom() const;
 
+  TState state_ = TState::kWriting;
   TMethod method_ = TMethod::kDirect;
   TRewriteReason rewrite_reason_ = TRewriteReason::kNone;
-  TFileDescriptor target_;     // the existing file, or what is written at once
-  struct stat old_ {};         // its state when its content was first read
-  TFileDescriptor directory_;  // where the target's name is
+  TFileDescriptor target_;         // the existing file, or what is written at once
+  struct stat old_ {};             // its state when its content was first read
+  TFileSystemTraits file_system_;  // what it is on; the defaults for a new file
+  TFileDescriptor directory_;      // where the target's name is
   std::string directory_path_;
   std::string name_;
   TChangeWatch* watch_ = nullptr;  // the read's watch, or owned_watch_
@@ -124,9 +148,7 @@ class TOutputFile {
   std::optional<TSpoolFile> spool_;        // for a rewrite, from the first block on
   std::uint64_t size_ = 0;
   std::optional<timespec> kept_time_;
-  bool awaiting_publication_ = false;  // a sealed replacement
-  bool flushed_alone_ = false;         // never by a batch: its syncfs may not reach the file
-  bool flushed_ = false;               // by a batch, with this result
+  bool flushed_ = false;  // by a batch, with this result
   int flush_error_ = 0;
 };
 

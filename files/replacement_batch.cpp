@@ -53,7 +53,8 @@ bool TReplacementBatch::Publish() {
   for (TWaiting& entry : waiting) {
     try {
       entry.file->Publish(/*flush_directory=*/false);
-      published.push_back(&entry);
+      // Only a replacement changed a name that its directory must keep.
+      if (entry.file->Method() == TOutputFile::TMethod::kReplacement) published.push_back(&entry);
     } catch (const TFileError& error) {
       report_(entry.label, error);
       all_published_ = false;
@@ -67,7 +68,7 @@ void TReplacementBatch::FlushTogether(std::vector<TWaiting>& waiting) {
   std::vector<std::pair<dev_t, int>> flushed;  // file system and the errno of its flush
   for (TWaiting& entry : waiting) {
     TOutputFile& file = *entry.file;
-    if (!file.awaiting_publication_ || file.flushed_alone_) continue;
+    if (!file.AwaitsPublication() || file.file_system_.remote) continue;
     const dev_t device = file.old_.st_dev;
     auto done = std::find_if(flushed.begin(), flushed.end(),
                              [device](const auto& flush) { return flush.first == device; });

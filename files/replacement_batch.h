@@ -17,9 +17,9 @@ namespace splitta::files {
 // Sealed replacements that wait to be put in place together. A whole batch is flushed to disk
 // with one flush per file system (syncfs), which costs about as much as flushing a single file,
 // except on FUSE and network file systems, which syncfs may not reach: there each file is
-// flushed by itself. Only then does each file get its new content, and each directory is
-// flushed once after. So many small files are quick, and still none is reported converted
-// before its content is on disk.
+// flushed by itself. Only then does each file get its new content, and each directory in which
+// a file was renamed is flushed once after (a file rewritten in place changes no name). So many
+// small files are quick, and still none is reported converted before its content is on disk.
 // The batch publishes by itself before it holds more than the program can keep open, or a
 // temporary name that a signal could not remove.
 class TReplacementBatch {

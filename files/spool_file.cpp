@@ -41,15 +41,18 @@ TSpoolFile::TSpoolFile(const std::string& directory)
     }
     // A FUSE or network file system keeps a file unlinked while open under a name of its own,
     // and some read it back wrong (fusefat: as zeros).
-    if (FileSystemOf(directory_.Get()).remote) {
+    if (ProbeFileSystem(directory_.Get()).remote) {
       error = EXDEV;
       continue;
     }
-    error = file_.Create(directory_.Get(), kPrivateMode);
-    if (error == 0) {
-      file_.Unname();
-      return;
+    try {
+      file_.Create(directory_.Get(), kPrivateMode);
+    } catch (const TFileError& failure) {
+      error = failure.SystemError();
+      continue;
     }
+    file_.Unname();
+    return;
   }
   ThrowSystemError(TFileStep::kWrite, error);
 }

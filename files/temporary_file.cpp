@@ -9,6 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "files/file_error.h"
 
 namespace splitta::files {
 namespace {
@@ -42,17 +46,57 @@ bool LacksLinks(int errno_value) {
   return errno_value == EPERM || errno_value == EOPNOTSUPP || errno_value == ENOSYS;
 }
 
+// How a state is named in the message that refuses a call made in it.
+const char* NameOf(TTemporaryFile::TState state) {
+  switch (state) {
+    case TTemporaryFile::TState::kNone:
+      return "not made";
+    case TTemporaryFile::TState::kOpen:
+      return "open";
+    case TTemporaryFile::TState::kPublished:
+      return "published";
+    case TTemporaryFile::TState::kFailed:
+      return "failed";
+  }
+  return "unknown";
+}
+
 }  // namespace
 
 TTemporaryFile::~TTemporaryFile() {
   if (!name_.empty()) ::unlinkat(directory_fd_, name_.c_str(), 0);
 }
 
-int TTemporaryFile::Create(int directory_fd, mode_t mode) {
+void TTemporaryFile::Expect(TState from, const char* call) const {
+  if (state_ != from) {
+    throw std::logic_error(std::string("TTemporaryFile::") + call + " called on a file that is " +
+                           NameOf(state_) + ", not " + NameOf(from));
+  }
+}
+
+template <typename TBody>
+void TTemporaryFile::Step(TState from, const char* call, TBody body) {
+  Expect(from, call);
+  try {
+    body();
+  } catch (...) {
+    state_ = TState::kFailed;
+    throw;
+  }
+}
+
+void TTemporaryFile::Create(int directory_fd, mode_t mode) {
+  // A failure makes nothing, and leaves the object as it was.
+  Expect(TState::kNone, "Create");
+  Make(directory_fd, mode);
+  state_ = TState::kOpen;
+}
+
+void TTemporaryFile::Make(int directory_fd, mode_t mode) {
   directory_fd_ = directory_fd;
   file_ = TFileDescriptor(OpenAtRepeating(directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-  if (file_) return 0;
-  if (!LacksUnnamedFiles(errno)) return errno;
+  if (file_) return;
+  if (!LacksUnnamedFiles(errno)) ThrowSystemError(TFileStep::kOpen, errno);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = TemporaryName();
     // Listed before it exists, so that no signal finds it unlisted.
@@ -61,13 +105,13 @@ int TTemporaryFile::Create(int directory_fd, mode_t mode) {
         OpenAtRepeating(directory_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file_) {
       name_ = std::move(name);
-      return 0;
+      return;
     }
     const int error = errno;
     removal_.reset();
-    if (error != EEXIST) return error;
+    if (error != EEXIST) ThrowSystemError(TFileStep::kOpen, error);
   }
-  return EEXIST;
+  ThrowSystemError(TFileStep::kOpen, EEXIST);
 }
 
 int TTemporaryFile::LinkUnnamed(const std::string& name) const {
@@ -80,51 +124,66 @@ int TTemporaryFile::LinkUnnamed(const std::string& name) const {
   return errno;
 }
 
-int TTemporaryFile::NameTemporarily() {
-  // A nameless file cannot take the place of an existing name in one step: it is linked under a
-  // temporary name first, which the rename then moves over the target.
-  for (int attempt = 0; name_.empty(); ++attempt) {
-    if (attempt == kNameAttempts) return EEXIST;
-    std::string temporary = TemporaryName();
-    // Listed before it exists, so that no signal finds it unlisted.
-    removal_.emplace(directory_fd_, temporary);
-    const int error = LinkUnnamed(temporary);
-    if (error == 0) {
-      name_ = std::move(temporary);
-    } else {
-      removal_.reset();
-      if (error != EEXIST) return error;
+void TTemporaryFile::NameTemporarily() {
+  Step(TState::kOpen, "NameTemporarily", [&] {
+    // A nameless file cannot take the place of an existing name in one step: it is linked
+    // under a temporary name first, which the rename then moves over the target.
+    for (int attempt = 0; name_.empty(); ++attempt) {
+      if (attempt == kNameAttempts) ThrowSystemError(TFileStep::kWrite, EEXIST);
+      std::string temporary = TemporaryName();
+      // Listed before it exists, so that no signal finds it unlisted.
+      removal_.emplace(directory_fd_, temporary);
+      const int error = LinkUnnamed(temporary);
+      if (error == 0) {
+        name_ = std::move(temporary);
+      } else {
+        removal_.reset();
+        if (error != EEXIST) ThrowSystemError(TFileStep::kWrite, error);
+      }
     }
-  }
-  return 0;
+  });
 }
 
-int TTemporaryFile::Publish(const std::string& name) {
-  if (const int error = NameTemporarily(); error != 0) return error;
-  if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) return errno;
-  name_.clear();
-  removal_.reset();
-  return 0;
+void TTemporaryFile::Publish(const std::string& name) {
+  Step(TState::kOpen, "Publish", [&] {
+    NameTemporarily();
+    if (::renameat(directory_fd_, name_.c_str(), directory_fd_, name.c_str()) != 0) {
+      ThrowSystemError(TFileStep::kWrite, errno);
+    }
+    name_.clear();
+    removal_.reset();
+    state_ = TState::kPublished;
+  });
 }
 
-int TTemporaryFile::PublishAsNew(const std::string& name) {
-  if (name_.empty()) return LinkUnnamed(name);
-  if (::renameat2(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), RENAME_NOREPLACE) !=
+void TTemporaryFile::PublishAsNew(const std::string& name) {
+  Step(TState::kOpen, "PublishAsNew", [&] {
+    if (const int error = name_.empty() ? LinkUnnamed(name) : RenameNotReplacing(name);
+        error != 0) {
+      // A file made under the name meanwhile is another program's, and stays.
+      if (error == EEXIST) ThrowProblem(TFileStep::kWrite, TFileProblem::kChangedMeanwhile);
+      ThrowSystemError(TFileStep::kWrite, error);
+    }
+    name_.clear();
+    removal_.reset();
+    state_ = TState::kPublished;
+  });
+}
+
+int TTemporaryFile::RenameNotReplacing(const std::string& name) const {
+  if (::renameat2(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), RENAME_NOREPLACE) ==
       0) {
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot rename without replacing: a second link, which never replaces
-    // either, then the temporary name goes.
-    if (::linkat(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), 0) == 0) {
-      ::unlinkat(directory_fd_, name_.c_str(), 0);
-    } else if (!LacksLinks(errno)) {
-      return errno;
-    } else if (const int error = RenameOverClaim(name); error != 0) {
-      return error;
-    }
+    return 0;
   }
-  name_.clear();
-  removal_.reset();
-  return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a second link, which never replaces
+  // either, then the temporary name goes.
+  if (::linkat(directory_fd_, name_.c_str(), directory_fd_, name.c_str(), 0) == 0) {
+    ::unlinkat(directory_fd_, name_.c_str(), 0);
+    return 0;
+  }
+  if (!LacksLinks(errno)) return errno;
+  return RenameOverClaim(name);
 }
 
 int TTemporaryFile::RenameOverClaim(const std::string& name) const {
@@ -145,6 +204,7 @@ int TTemporaryFile::RenameOverClaim(const std::string& name) const {
 }
 
 void TTemporaryFile::Unname() {
+  Expect(TState::kOpen, "Unname");
   if (name_.empty()) return;
   ::unlinkat(directory_fd_, name_.c_str(), 0);
   name_.clear();

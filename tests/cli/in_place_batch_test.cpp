@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files converted in place that wait to be put in place together.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,40 @@ TEST(InPlaceBatchTest, TemporaryNamesNeverPileUp) {
   EXPECT_EQ(outcome.report, "child killed by signal " + std::to_string(SIGTERM));
   EXPECT_EQ(ListDirectory(dir.Path()), names) << "a temporary name was left behind";
   EXPECT_EQ(ReadFileBytes(dir / names.front()), converted_first);
+}
+
+// A file rewritten in place changes no name, so its directory is not flushed: one the user may
+// neither list nor write into, which could not be flushed by itself, is no failure.
+TEST(InPlaceBatchTest, FileRewrittenInPlaceInADirectoryNobodyMayListIsDone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to become nobody";
+  const testing::TScratchDir dir;
+  const std::string closed = dir / "closed";
+  const std::string path = closed + "/doc.txt";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0755), 0);
+  WriteFileBytes(path, "Sentence one. Sentence two.\n");
+  ASSERT_EQ(::chown(path.c_str(), testing::kNobodyId, testing::kNobodyId), 0);
+  const std::string converted = conversion::SplitAtDots(conversion::ReadJoinedText(path),
+                                                        conversion::TLineEndStyle::lesLinux) +
+                                "\n";
+  ASSERT_EQ(::chmod(closed.c_str(), 0111), 0);
+
+  testing::TChildSetup setup;
+  setup.drop_to_nobody = true;
+  const auto outcome = testing::RunInChild(
+      [&] {
+        std::string reports;
+        files::TReplacementBatch batch(
+            [&](const std::string& label, const files::TFileError& error) {
+              reports += label + ": " + error.what() + "\n";
+            });
+        batch.Add(path, ConvertFileInPlace(path, TConversionSettings{}, batch));
+        return batch.Publish() ? reports : reports + "not published";
+      },
+      setup);
+
+  EXPECT_EQ(outcome.report, "");
+  ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+  EXPECT_EQ(ReadFileBytes(path), converted);
 }
 
 }  // namespace

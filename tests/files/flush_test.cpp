@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "files/in_place_rewrite.h"
 #include "files/output_file.h"
 #include "files/replacement_batch.h"
@@ -170,7 +171,7 @@ TEST_F(FlushTest, RewriteInPlaceReportsItsFailedFlush) {
   faults_.FailFsync(EIO);
   EXPECT_EQ(OutcomeOf([&] {
               RewriteInPlace(
-                  fd.Get(), state, nullptr,
+                  fd.Get(), state, ProbeFileSystem(fd.Get()), nullptr,
                   ReplayedContent(kNew.size(), [](const TBlockSink& write) { write(kNew); }));
             }),
             "system error: Input/output error");

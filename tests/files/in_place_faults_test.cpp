@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "files/in_place_rewrite.h"
 #include "files/output_file.h"
 #include "files/system_calls.h"
@@ -36,7 +38,6 @@ using splitta::testing::ReadFileBytes;
 using splitta::testing::RunInChild;
 using splitta::testing::SameBytes;
 using splitta::testing::TBtrfsLoopMount;
-using splitta::testing::TChildSetup;
 using splitta::testing::TExt2LoopMount;
 using splitta::testing::TInjectedFaults;
 using splitta::testing::TScratchDir;
@@ -60,7 +61,7 @@ std::string RewriteWith(const std::string& path, const std::string& content) {
   struct stat state {};
   ::fstat(fd.Get(), &state);
   return OutcomeOf([&] {
-    RewriteInPlace(fd.Get(), state, nullptr,
+    RewriteInPlace(fd.Get(), state, ProbeFileSystem(fd.Get()), nullptr,
                    ReplayedContent(content.size(), [&](const TBlockSink& write) {
                      // In several blocks, as a spool hands them on.
                      for (std::size_t at = 0; at < content.size(); at += 16 * kKiB) {
@@ -234,8 +235,8 @@ TEST(ReadBackTest, SpoolThatReadsBackWrongLeavesTheFile) {
   EXPECT_EQ(ListDirectory(dir / "closed"), Names{"doc.txt"});
 }
 
-// Another program holds the file's lock: the rewrite leaves the file to it instead of waiting,
-// whether it is asked for by the output file or directly.
+// Another program holds the file's lock: the output file leaves the file to it instead of
+// waiting, though it would rewrite it in place.
 class LockedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -266,12 +267,33 @@ TEST_F(LockedFileTest, OutputFileLeavesItAtOnce) {
   EXPECT_TRUE(SameBytes(old_, ReadFileBytes(path_)));
 }
 
-TEST_F(LockedFileTest, RewriteLeavesItAtOnce) {
-  TChildSetup setup;
-  setup.before = [] { ::alarm(kDeadlineSeconds); };
-  EXPECT_EQ(RunInChild([&] { return RewriteWith(path_, Text(6 * kKiB, 'n')); }, setup).report,
+// A program that takes a record lock after the file was opened, as it starts to change it
+// itself, keeps the file: the rewrite looks again before its first change.
+TEST(RecordLockTest, TakenAfterTheOpenLeavesTheRewrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a root test runner to become nobody";
+  TScratchDir dir;
+  const std::string old = Text(4 * kKiB, 'o');
+  const std::string path = NobodysFileInRootsDirectory(dir / "closed", old);
+  const TFileDescriptor holder(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(holder) << "cannot open the file to lock it later";
+  EXPECT_EQ(AsNobody(
+                [&] {
+                  return OutcomeOf([&] {
+                    TOutputFile output(path);
+                    output.Append(Text(6 * kKiB, 'n'));
+                    // On an open file of its own, which no close of the output's lets go.
+                    struct flock lock {};
+                    lock.l_type = F_RDLCK;
+                    lock.l_whence = SEEK_SET;
+                    if (::fcntl(holder.Get(), F_OFD_SETLK, &lock) != 0) {
+                      throw std::runtime_error("cannot take the record lock");
+                    }
+                    output.Commit();
+                  });
+                },
+                kDeadlineSeconds),
             "locked by another program");
-  EXPECT_TRUE(SameBytes(old_, ReadFileBytes(path_)));
+  EXPECT_TRUE(SameBytes(old, ReadFileBytes(path)));
 }
 
 }  // namespace

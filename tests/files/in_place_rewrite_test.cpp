@@ -2,6 +2,7 @@
 // Overwriting a file in place, for a file that cannot be replaced: what another program did to
 // the file meanwhile survives, and so do the privileges that writing takes from a file.
 #include "files/in_place_rewrite.h"
+#include "files/file_system.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -68,7 +69,7 @@ std::string Rewrite(const std::string& path, const std::function<void(int fd)>& 
   const struct stat expected = LockedState(fd.Get());
   if (meanwhile) meanwhile(fd.Get());
   try {
-    RewriteInPlace(fd.Get(), expected, nullptr,
+    RewriteInPlace(fd.Get(), expected, ProbeFileSystem(fd.Get()), nullptr,
                    ReplayedContent(kNew.size(), [](const TBlockSink& write) { write(kNew); }));
     return kRewritten;
   } catch (const TFileError& error) {

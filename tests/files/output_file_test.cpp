@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "files/file_error.h"
+#include "files/file_system.h"
 #include "files/in_place_rewrite.h"
 #include "files/output_file.h"
 #include "files/system_calls.h"
@@ -315,7 +316,7 @@ TEST_F(OutputFileTest, SignalDuringAnInPlaceRewriteWaitsForTheWholeFile) {
     const auto outcome = RunInChild([&] {
       ::signal(signal_number, SIG_DFL);
       const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
-      RewriteInPlace(fd.Get(), StateOf(fd.Get()), nullptr,
+      RewriteInPlace(fd.Get(), StateOf(fd.Get()), ProbeFileSystem(fd.Get()), nullptr,
                      ReplayedContent(fresh.size(), [&](const TBlockSink& write) {
                        write(std::string_view(fresh).substr(0, 10));
                        ::raise(signal_number);
@@ -337,7 +338,7 @@ TEST_F(OutputFileTest, SignalWhileTheRoomIsReservedWaitsForTheWholeFile) {
     const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
     TInjectedFaults faults;
     faults.RaiseAfterFallocate(SIGTERM);
-    RewriteInPlace(fd.Get(), StateOf(fd.Get()), nullptr,
+    RewriteInPlace(fd.Get(), StateOf(fd.Get()), ProbeFileSystem(fd.Get()), nullptr,
                    ReplayedContent(longer.size(), [&](const TBlockSink& write) { write(longer); }));
     return std::string("still running after the rewrite");
   });
@@ -355,7 +356,7 @@ TEST_F(OutputFileTest, InPlaceRewritesOfOneFileTakeTurns) {
         const TFileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
         // Waits for the other run, then takes the file as that one left it.
         ::flock(fd.Get(), LOCK_EX);
-        RewriteInPlace(fd.Get(), StateOf(fd.Get()), nullptr,
+        RewriteInPlace(fd.Get(), StateOf(fd.Get()), ProbeFileSystem(fd.Get()), nullptr,
                        ReplayedContent(content.size(), [&](const TBlockSink& write) {
                          write(std::string_view(content).substr(0, 1000));
                          std::this_thread::sleep_for(pause);
