@@ -37,9 +37,9 @@ TEST_P(SentenceCases, EndAlikeAmidLongParagraphs) {
   std::vector<std::string> want{before, ""};
   want.insert(want.end(), GetParam().sentences.begin(), GetParam().sentences.end());
   want.insert(want.end(), {"", after});
-  EXPECT_EQ(LinesOf(Segmented(before + "\n\n" + GetParam().text + "\n\n" + after,
-                              GetParam().language)),
-            want);
+  EXPECT_EQ(
+      LinesOf(Segmented(before + "\n\n" + GetParam().text + "\n\n" + after, GetParam().language)),
+      want);
 }
 
 const TCase kTerminators[] = {
