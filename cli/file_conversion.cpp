@@ -127,7 +127,7 @@ void Stream(const TInput& input, const std::string& input_path, const std::strin
   };
   Concerning(kCannotRead, input_label, [&] {
     if (settings.sentences) {
-      ConvertSentences(input.fd, settings.style, *settings.sentences, kDefaultBlockSize,
+      ConvertSentences(input.fd, settings.style, *settings.sentences, kSentenceBlockSize,
                        write_output, report_read);
     } else {
       ConvertStream(input.fd, settings.style, kDefaultBlockSize, write_output, report_read);

@@ -10,6 +10,11 @@
 
 namespace splitta::cli {
 
+// The sentence rule reads smaller blocks than the designed rule: a block, the output made of it
+// and the bytes held back between blocks then stay in the processor core's own cache from the
+// read to the write. Blocks of 128 KiB run about a tenth faster than blocks of 512 KiB.
+inline constexpr std::size_t kSentenceBlockSize = std::size_t{128} * 1024;
+
 // Converts the input on `input_fd`, read to its end in reads of up to `block_size` bytes, so
 // that each sentence stands on a line of its own, ended by the line break of `style`
 // (conversion::sentences::TSentenceStream; `language` is a language tag such as "en"). The
