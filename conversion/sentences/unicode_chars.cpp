@@ -115,34 +115,39 @@ TCharRole RoleFromProperties(char32_t code_point) {
   }
 }
 
-// The characters of two bytes (Latin, Greek, Cyrillic, Hebrew, Arabic ...) are most of the
-// text outside ASCII: their roles are looked up once, in a table of 2 KiB.
-constexpr char32_t kTwoByteEnd = 0x800;
-constexpr char32_t kThreeByteEnd = 0x10000;
-std::array<TCharRole, kTwoByteEnd> MakeTwoByteRoles() {
-  std::array<TCharRole, kTwoByteEnd> roles{};
-  for (char32_t c = 0x80; c < kTwoByteEnd; ++c) roles[c] = RoleFromProperties(c);
-  return roles;
+// What is kept of a character outside ASCII: its role, whether it is a letter, and a mark that
+// it is known.
+constexpr std::uint8_t kKnown = 0x80;
+constexpr std::uint8_t kLetter = 0x40;
+constexpr std::uint8_t kRoleBits = 0x3F;
+constexpr char32_t kCodePointEnd = 0x110000;
+static_assert(static_cast<std::uint8_t>(TCharRole::kBullet) <= kRoleBits);
+
+std::uint8_t TraitsOf(char32_t code_point) {
+  // Each character is looked up in ICU once, when it is first met, and kept in a byte of its
+  // own: only the pages of the scripts and symbols a text uses are ever touched. Threads that
+  // meet a character at once store the same value.
+  static std::array<std::atomic<std::uint8_t>, kCodePointEnd - 0x80> met{};
+  std::atomic<std::uint8_t>& slot = met[code_point - 0x80];
+  std::uint8_t traits = slot.load(std::memory_order_relaxed);
+  if (traits == 0) {
+    const bool letter = u_isalpha(static_cast<UChar32>(code_point)) != 0;
+    traits = static_cast<std::uint8_t>(kKnown | (letter ? kLetter : 0) |
+                                       static_cast<std::uint8_t>(RoleFromProperties(code_point)));
+    slot.store(traits, std::memory_order_relaxed);
+  }
+  return traits;
 }
 
 }  // namespace
 
 TCharRole RoleOutsideAscii(char32_t code_point) {
-  static const std::array<TCharRole, kTwoByteEnd> two_byte_roles = MakeTwoByteRoles();
-  if (code_point < kTwoByteEnd) return two_byte_roles[code_point];
-  if (code_point >= kThreeByteEnd) return RoleFromProperties(code_point);
-  // The rest of the characters of three bytes (punctuation, symbols, the scripts of Asia), as
-  // they are met: each slot holds its role plus one once it is known. Threads that meet a
-  // character at once store the same value.
-  static std::array<std::atomic<std::uint8_t>, kThreeByteEnd - kTwoByteEnd> met{};
-  std::atomic<std::uint8_t>& slot = met[code_point - kTwoByteEnd];
-  std::uint8_t known = slot.load(std::memory_order_relaxed);
-  if (known == 0) {
-    known =
-        static_cast<std::uint8_t>(static_cast<std::uint8_t>(RoleFromProperties(code_point)) + 1);
-    slot.store(known, std::memory_order_relaxed);
-  }
-  return static_cast<TCharRole>(known - 1);
+  if (code_point >= kCodePointEnd) return TCharRole::kOther;
+  return static_cast<TCharRole>(TraitsOf(code_point) & kRoleBits);
+}
+
+bool IsLetterOutsideAscii(char32_t code_point) {
+  return code_point < kCodePointEnd && (TraitsOf(code_point) & kLetter) != 0;
 }
 
 const TDecidingChars& TDecidingChars::Get() {
@@ -183,10 +188,6 @@ void TDecidingChars::Mark(char32_t code_point) {
   } else {
     four_bytes_[(code_point >> 18) & 0x07] |= std::uint64_t{1} << continuation(12);
   }
-}
-
-bool IsLetterOutsideAscii(char32_t code_point) {
-  return code_point != kNoCodePoint && u_isalpha(static_cast<UChar32>(code_point)) != 0;
 }
 
 }  // namespace splitta::conversion::sentences
