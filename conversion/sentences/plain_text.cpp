@@ -16,7 +16,7 @@ namespace {
 // What starts a line after a line break and its blanks, as far as the copying loop tells it
 // apart.
 enum class TLineStart : std::uint8_t {
-  kText,       // neither a bullet nor a list marker: a word of two letters or more, a symbol
+  kText,       // neither a bullet nor a list marker: a word (StartsWord), an ASCII symbol
   kBullet,     // "- ", "* ", "+ "
   kBlankLine,  // another line break
   kOther,      // for the general steps: a letter or digit that may start a list marker ...
@@ -24,13 +24,14 @@ enum class TLineStart : std::uint8_t {
 
 TLineStart LineStartAt(const char* at, const char* end) {
   if (end - at < 2) return TLineStart::kOther;
+  if (StartsWord(at, end)) return TLineStart::kText;
   const char byte = *at;
-  if (IsAsciiLetter(byte)) return IsAsciiLetter(at[1]) ? TLineStart::kText : TLineStart::kOther;
   if (byte == '\n' || byte == '\r') return TLineStart::kBlankLine;
   if (byte == '-' || byte == '*' || byte == '+') {
     return IsSpaceOrTab(at[1]) ? TLineStart::kBullet : TLineStart::kText;
   }
-  const bool other = IsAsciiDigit(byte) || static_cast<unsigned char>(byte) >= 0x80;
+  const bool other =
+      IsAsciiLetter(byte) || IsAsciiDigit(byte) || static_cast<unsigned char>(byte) >= 0x80;
   return other ? TLineStart::kOther : TLineStart::kText;
 }
 
@@ -148,22 +149,21 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
     *cursor_++ = '.';
     return NextParagraph(blank_line.end);
   }
-  if (!StartsWord(gap.end, end_) || !ContentMatters(TBefore::kStop)) {
+  const TCharRole word = WordStartAt(gap.end, end_);
+  if (word == TCharRole::kOther || !ContentMatters(TBefore::kStop)) {
     // Anything else after the space is decided as the general steps decide a lone full stop;
     // where the sentence ends, they open the next.
     const TTextAfter text_after = KindOfTextAfter(gap.end, gap.line_breaks != 0, TBefore::kStop);
     return Conclude(at, at + 1, TGap{gap.end, gap.line_breaks, true}, text_after, TBefore::kStop,
                     true);
   }
-  const TTextAfter text_after =
-      kAsciiRoles[static_cast<unsigned char>(*gap.end)] == TCharRole::kLower
-          ? TTextAfter{TAfter::kLowercase}
-          : TTextAfter{TAfter::kCapital, gap.end};
+  const TTextAfter text_after = word == TCharRole::kLower ? TTextAfter{TAfter::kLowercase}
+                                                          : TTextAfter{TAfter::kCapital, gap.end};
   const TKinds kinds = KindsAround(at, text_after, gap.end, TBefore::kStop, true);
   *cursor_++ = '.';
   if (Decide(kinds.before, kinds.after) == TDecision::kBreak) {
-    // The sentence ends, and the next opens at the word, in the same paragraph: two letters
-    // are neither a bullet nor a list marker.
+    // The sentence ends, and the next opens at the word, in the same paragraph: a word is
+    // neither a bullet nor a list marker.
     WriteLineBreak();
     marker_dot_ = kNoOffset;
   } else if (gap.line_breaks == 0) {
@@ -176,7 +176,7 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
 
 // Ends the paragraph before a blank line, whatever ended its last sentence, and returns `next`,
 // where the next paragraph starts; its first sentence is opened there when that is the
-// commonest start, a word of two letters or more, else left to the general steps.
+// commonest start, a word (StartsWord), else left to the general steps.
 const char* TSentenceSegmenter::NextParagraph(const char* next) {
   EndParagraph();
   if (StartsWord(next, end_) && HasLookahead(next)) OpenSentence(next);

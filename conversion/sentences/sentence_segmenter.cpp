@@ -70,8 +70,8 @@ bool TSentenceSegmenter::OpenSentence(const char* at) {
   sentence_open_ = true;
   marker_dot_ = kNoOffset;
   // A list marker, after a bullet or not, opens a list or carries it on. Most sentences start
-  // with a word of two letters or more, which is neither.
-  if (end_ - at >= 2 && IsAsciiLetter(at[0]) && IsAsciiLetter(at[1])) return true;
+  // with a word, which is neither.
+  if (StartsWord(at, end_)) return true;
   const char* const limit = LookaheadLimit(at);
   const char* marker_at = at;
   const TChar first = CharAt(at, limit, false);
@@ -90,13 +90,12 @@ bool TSentenceSegmenter::OpenSentence(const char* at) {
 }
 
 const char* TSentenceSegmenter::Gap(const char* at) {
-  // The commonest gap, a wrapped line: one line break, maybe an indent, and then a word of two
-  // letters or more, which is neither a bullet nor a list marker, where nothing else matters.
+  // The commonest gap, a wrapped line: one line break, maybe an indent, and then a word, which
+  // is neither a bullet nor a list marker, where nothing else matters.
   if (sentence_open_ && !ContentMatters(TBefore::kNone)) {
     const char* word = at + (*at == '\r' && end_ - at >= 2 && at[1] == '\n' ? 2 : 1);
     while (word < end_ && IsSpaceOrTab(*word)) ++word;
-    if ((*at == '\n' || *at == '\r') && end_ - word >= 2 && IsAsciiLetter(word[0]) &&
-        IsAsciiLetter(word[1])) {
+    if ((*at == '\n' || *at == '\r') && StartsWord(word, end_)) {
       if (Decide(TBefore::kNone, TAfter::kOther) == TDecision::kBreak) {
         EndSentence();
       } else {

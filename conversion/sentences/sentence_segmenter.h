@@ -92,9 +92,8 @@ class TSentenceSegmenter {
   char NextMarkerStart() const;
   // Opens a sentence at `at`; false where that needs bytes after the window.
   bool BeginSentence(const char* at) {
-    // Most sentences start with a word of two letters or more in an open paragraph.
-    if (paragraph_open_ && HasLookahead(at) && end_ - at >= 2 && IsAsciiLetter(at[0]) &&
-        IsAsciiLetter(at[1])) {
+    // Most sentences start with a word in an open paragraph.
+    if (paragraph_open_ && HasLookahead(at) && StartsWord(at, end_)) {
       sentence_open_ = true;
       marker_dot_ = kNoOffset;
       return true;

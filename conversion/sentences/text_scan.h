@@ -37,10 +37,26 @@ inline TSimpleGap SimpleGapAt(const char* at, const char* limit) {
   return gap;
 }
 
-// Whether a word of two ASCII letters or more starts at `at`, before `limit`: then neither a
-// bullet nor a list marker does.
+// The case of the letter at `at` when a word starts there that is neither a bullet nor a list
+// marker: kLower or kUpper for an ASCII letter not followed by "." or ")" (as "a." and "b)"
+// are), or for a letter outside ASCII with a case; kOther for anything else, and where the
+// character or the byte after it is cut by `limit`.
+inline TCharRole WordStartAt(const char* at, const char* limit) {
+  if (limit - at < 2) return TCharRole::kOther;
+  const char byte = *at;
+  if (IsAsciiLetter(byte)) {
+    if (at[1] == '.' || at[1] == ')') return TCharRole::kOther;
+    return byte >= 'a' ? TCharRole::kLower : TCharRole::kUpper;
+  }
+  if (static_cast<unsigned char>(byte) < 0x80) return TCharRole::kOther;
+  const TChar c = CharOutsideAsciiAt(at, limit, true);
+  if (c.length == 0) return TCharRole::kOther;
+  const TCharRole role = RoleOutsideAscii(c.code_point);
+  return role == TCharRole::kLower || role == TCharRole::kUpper ? role : TCharRole::kOther;
+}
+
 inline bool StartsWord(const char* at, const char* limit) {
-  return limit - at >= 2 && IsAsciiLetter(at[0]) && IsAsciiLetter(at[1]);
+  return WordStartAt(at, limit) != TCharRole::kOther;
 }
 
 // Skips the characters of the roles `a` and `b` from `at`.

@@ -53,6 +53,10 @@ const TCase kTerminators[] = {
      "Prices rose. 12 shops closed.",
      {"Prices rose.", "12 shops closed."}},
     {"symbol_after", "See the log. #42 was fixed.", {"See the log.", "#42 was fixed."}},
+    {"capital_outside_ascii_after",
+     "We left at dawn. \u00d8resund lay calm.",
+     {"We left at dawn.", "\u00d8resund lay calm."}},
+    {"one_letter_word_after", "It rained. I stayed in.", {"It rained.", "I stayed in."}},
     {"no_terminator_at_the_end", "A title without a stop", {"A title without a stop"}},
 };
 INSTANTIATE_TEST_SUITE_P(Terminators, SentenceCases, ::testing::ValuesIn(kTerminators),
@@ -84,6 +88,13 @@ const TCase kAbbreviations[] = {
      {"The proof is on p. 12 of the book."}},
     {"number_sign", "Track No. 7 is the best.", {"Track No. 7 is the best."}},
     {"figure", "As Fig. 3 shows, it grows.", {"As Fig. 3 shows, it grows."}},
+    {"title_before_one_letter", "We asked Mr. T about it.", {"We asked Mr. T about it."}},
+    {"title_before_a_capital_outside_ascii",
+     "We met Dr. \u00c5kesson at noon.",
+     {"We met Dr. \u00c5kesson at noon."}},
+    {"before_lowercase_outside_ascii",
+     "Bring cafés, bars, etc. \u00e9lan and all.",
+     {"Bring cafés, bars, etc. \u00e9lan and all."}},
     {"seconds_at_the_end", "Wait ten sec. Then press it.", {"Wait ten sec.", "Then press it."}},
     {"approximately", "It weighs approx. 5 kg in all.", {"It weighs approx. 5 kg in all."}},
     {"month", "Due on Jan. 5 at the latest.", {"Due on Jan. 5 at the latest."}},
@@ -214,6 +225,21 @@ const TCase kEllipses[] = {
     {"one_character", "Wait\u2026 what?", {"Wait\u2026 what?"}},
 };
 INSTANTIATE_TEST_SUITE_P(Ellipses, SentenceCases, ::testing::ValuesIn(kEllipses),
+                         testing::CaseName<TCase>);
+
+// A line break inside a sentence is a space, whatever word the next line starts with, but for a
+// list item.
+const TCase kWrappedLines[] = {
+    {"word_outside_ascii",
+     "The ferry crossed\n\u00d8resund at dawn.",
+     {"The ferry crossed \u00d8resund at dawn."}},
+    {"one_letter_word", "Then he said\nI will come.", {"Then he said I will come."}},
+    {"caseless_letter",
+     "The sign said\n\u4f60\u597d in ink.",
+     {"The sign said \u4f60\u597d in ink."}},
+    {"letter_list_items", "Pack these:\na. salt\nb. oil", {"Pack these:", "a. salt", "b. oil"}},
+};
+INSTANTIATE_TEST_SUITE_P(WrappedLines, SentenceCases, ::testing::ValuesIn(kWrappedLines),
                          testing::CaseName<TCase>);
 
 const TCase kOtherScripts[] = {
