@@ -298,26 +298,6 @@ const char* TSentenceSegmenter::Conclude(const char* at, const char* end, const 
   return gap.end;
 }
 
-// The kinds before and after the terminators at `at`, told apart as far as the decision needs:
-// a single full stop by the word before it, where that can matter; a capitalised word after
-// it, by whether it is a function word, where that can matter then.
-TSentenceSegmenter::TKinds TSentenceSegmenter::KindsAround(const char* at, TTextAfter text_after,
-                                                           const char* gap_end, TBefore coarse,
-                                                           bool single_stop) const {
-  TKinds kinds{coarse, text_after.kind};
-  const bool capital = kinds.after == TAfter::kCapital;
-  if (single_stop &&
-      (WordKindMatters(kinds.after) || (capital && WordKindMatters(TAfter::kFunctionWord)))) {
-    kinds.before = KindOfWordBefore(at);
-  }
-  if (capital &&
-      Decide(kinds.before, TAfter::kCapital) != Decide(kinds.before, TAfter::kFunctionWord) &&
-      IsFunctionWord(text_after.capital, LookaheadLimit(gap_end))) {
-    kinds.after = TAfter::kFunctionWord;
-  }
-  return kinds;
-}
-
 void TSentenceSegmenter::EndSentence() {
   if (!sentence_open_) return;
   WriteLineBreak();

@@ -206,4 +206,27 @@ class TSentenceSegmenter {
   std::uint64_t stops_ = 0;
 };
 
+// The kinds before and after the terminators at `at`, told apart as far as the decision needs:
+// a single full stop by the word before it, where that can matter; a capitalised word after
+// it, by whether it is a function word, where that can matter then. Inline: every full stop
+// that the copying loop decides comes through here.
+inline TSentenceSegmenter::TKinds TSentenceSegmenter::KindsAround(const char* at,
+                                                                  TTextAfter text_after,
+                                                                  const char* gap_end,
+                                                                  TBefore coarse,
+                                                                  bool single_stop) const {
+  TKinds kinds{coarse, text_after.kind};
+  const bool capital = kinds.after == TAfter::kCapital;
+  if (single_stop &&
+      (WordKindMatters(kinds.after) || (capital && WordKindMatters(TAfter::kFunctionWord)))) {
+    kinds.before = KindOfWordBefore(at);
+  }
+  if (capital &&
+      Decide(kinds.before, TAfter::kCapital) != Decide(kinds.before, TAfter::kFunctionWord) &&
+      IsFunctionWord(text_after.capital, LookaheadLimit(gap_end))) {
+    kinds.after = TAfter::kFunctionWord;
+  }
+  return kinds;
+}
+
 }  // namespace splitta::conversion::sentences
