@@ -76,9 +76,14 @@ bool TSentenceSegmenter::OpenSentence(const char* at) {
   const char* marker_at = at;
   const TChar first = CharAt(at, limit, false);
   if (RoleOf(first.code_point) == kBullet) {
-    marker_at = Skip(at + first.length, limit, kSpace, kSpace);
+    marker_at = SkipBlanks(at + first.length, limit);
   } else if ((*at == '-' || *at == '*' || *at == '+') && at + 1 != limit && IsSpaceOrTab(at[1])) {
-    marker_at = Skip(at + 1, limit, kSpace, kSpace);
+    marker_at = SkipBlanks(at + 1, limit);
+  }
+  // A marker starts with a digit or a letter; most bullets are followed by a word instead.
+  if (marker_at == limit || (!IsAsciiDigit(*marker_at) && !IsAsciiLetter(*marker_at)) ||
+      StartsWord(marker_at, limit)) {
+    return true;
   }
   const TListMarker marker = ListMarkerAt(marker_at, limit);
   if (marker.kind != TListMarker::TKind::kNone) {

@@ -20,6 +20,12 @@ inline bool IsTerminator(TCharRole role) {
          role == TCharRole::kWideTerminal || role == TCharRole::kEllipsis;
 }
 
+// The spaces and tabs from `at`, as far as `limit`.
+inline const char* SkipBlanks(const char* at, const char* limit) {
+  while (at != limit && IsSpaceOrTab(*at)) ++at;
+  return at;
+}
+
 // A run of white space with one line break at most: spaces and tabs, then perhaps a line
 // break (LF, CR LF or CR), then spaces and tabs again, as far as `limit`.
 struct TSimpleGap {
