@@ -35,6 +35,14 @@ TLineStart LineStartAt(const char* at, const char* end) {
   return other ? TLineStart::kOther : TLineStart::kText;
 }
 
+// The index of the first stop among `stops`, which has one.
+std::size_t FirstStop(TSentenceSegmenter::TStops stops) {
+  const auto low = static_cast<std::uint64_t>(stops);
+  const auto high = static_cast<std::uint64_t>(stops >> 64);
+  return low != 0 ? static_cast<std::size_t>(std::countr_zero(low))
+                  : 64 + static_cast<std::size_t>(std::countr_zero(high));
+}
+
 }  // namespace
 
 // Copies the bytes from `at` that are written as they come (ASCII bytes that decide nothing,
@@ -53,23 +61,24 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
                                Decide(TBefore::kNone, TAfter::kOther) == TDecision::kContinue;
   const bool bullet_breaks = Decide(TBefore::kNone, TAfter::kBullet) == TDecision::kBreak;
   for (;;) {
-    // The stops of 64 bytes are found at once and kept: most are a few bytes apart, and each
-    // is looked at from here again.
+    // The stops of 128 bytes are found at once and kept: most are a few bytes apart, and each
+    // is looked at from here again. Running out of them is a jump the processor cannot
+    // foresee, so the more bytes at once, the fewer it mispredicts.
     auto offset = static_cast<std::size_t>(at - stops_begin_);
-    if (at < stops_begin_ || offset >= 64) {
-      // The byte after the 64 is looked at too.
-      if (end_ - at <= 64) return CopyPlainInList(at);
-      stops_ = stops_among_64_(at, lowest_lead, glued_goes_on);
+    if (at < stops_begin_ || offset >= kStopsAhead) {
+      // The byte after them is looked at too.
+      if (static_cast<std::size_t>(end_ - at) <= kStopsAhead) return CopyPlainInList(at);
+      stops_ = static_cast<TStops>(stops_among_64_(at + 64, lowest_lead, glued_goes_on)) << 64 |
+               stops_among_64_(at, lowest_lead, glued_goes_on);
       stops_begin_ = at;
       offset = 0;
     }
-    const std::uint64_t ahead = stops_ >> offset;
-    const std::size_t taken =
-        ahead == 0 ? 64 - offset : static_cast<std::size_t>(std::countr_zero(ahead));
-    // All 64 bytes, whatever is taken of them, without a branch on how many: the bytes past
+    const TStops ahead = stops_ >> offset;
+    const std::size_t taken = ahead == 0 ? kStopsAhead - offset : FirstStop(ahead);
+    // All the bytes, whatever is taken of them, without a branch on how many: the bytes past
     // the stop are written over next.
-    static_assert(kCopiedPast >= 64);
-    std::memcpy(cursor_, at, 64);
+    static_assert(kCopiedPast >= kStopsAhead);
+    std::memcpy(cursor_, at, kStopsAhead);
     at += taken;
     cursor_ += taken;
     if (ahead == 0) continue;

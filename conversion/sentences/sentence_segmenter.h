@@ -43,10 +43,14 @@ class TSentenceSegmenter {
     line_break.copy(line_break_bytes_, sizeof line_break_bytes_);
   }
 
-  // Plain text is copied 64 bytes at a time, past the byte that stops the copy too: Segment
-  // reads up to this many bytes past the window (whatever they hold) and stores up to this many
-  // past what it writes.
-  static constexpr std::size_t kCopiedPast = 64;
+  // Plain text is copied kStopsAhead bytes at a time, past the byte that stops the copy too:
+  // Segment reads up to this many bytes past the window (whatever they hold) and stores up to
+  // this many past what it writes.
+  static constexpr std::size_t kStopsAhead = 128;
+  static constexpr std::size_t kCopiedPast = kStopsAhead;
+
+  // One bit for each of kStopsAhead bytes, the first lowest.
+  __extension__ typedef unsigned __int128 TStops;
 
   // The room Segment needs for `size` bytes of text: one line break for each byte at the most
   // (which then also ends a sentence, a paragraph or the text), and kCopiedPast bytes more.
@@ -200,10 +204,10 @@ class TSentenceSegmenter {
   // Where the bytes that CopyPlain last wrote as they came begin: after the last white space
   // or sentence end it wrote in a form of its own.
   const char* verbatim_from_ = nullptr;
-  // The bytes that stop CopyPlain among the 64 from `stops_begin_`, one bit each;
-  // `stops_begin_` is the window's end while none have been found in it.
+  // The bytes that stop CopyPlain among the kStopsAhead from `stops_begin_`; `stops_begin_` is
+  // the window's end while none have been found in it.
   const char* stops_begin_ = nullptr;
-  std::uint64_t stops_ = 0;
+  TStops stops_ = 0;
 };
 
 // The kinds before and after the terminators at `at`, told apart as far as the decision needs:
