@@ -26,7 +26,10 @@ std::span<char> TSentenceStream::Room(std::size_t size) {
     next_ -= dropped;
   }
   if (window_size_ + size > window_room_) {
-    const std::size_t room = std::max(window_size_ + size, 2 * window_room_);
+    // Twice the block at least: the bytes held back between blocks are few, so on most texts
+    // this is the window's one allocation. Each allocation is fresh memory, and every page of
+    // it is a fault the first time it is written.
+    const std::size_t room = std::max({window_size_ + size, 2 * window_room_, 2 * size});
     // The segmenter may read a little past the window: those bytes are there too.
     auto larger = std::make_unique_for_overwrite<char[]>(room + TSentenceSegmenter::kCopiedPast);
     std::memset(larger.get() + room, 0, TSentenceSegmenter::kCopiedPast);
@@ -52,9 +55,12 @@ std::string_view TSentenceStream::Finish() {
 }
 
 void TSentenceStream::Segment(TTextEnd text_end) {
-  const std::size_t room =
+  const std::size_t needed =
       output_size_ + TSentenceSegmenter::MostWritten(window_size_ - next_, line_break_size_);
-  if (room > output_room_) {
+  if (needed > output_room_) {
+    // Room for all the window can hold, which most texts never outgrow (see Room).
+    const std::size_t room = std::max(
+        needed, output_size_ + TSentenceSegmenter::MostWritten(window_room_, line_break_size_));
     auto larger = std::make_unique_for_overwrite<char[]>(room);
     if (output_size_ != 0) std::memcpy(larger.get(), output_.get(), output_size_);
     output_ = std::move(larger);
