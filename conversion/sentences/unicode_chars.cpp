@@ -2,14 +2,13 @@
 #include "conversion/sentences/unicode_chars.h"
 
 #include <unicode/uchar.h>
-#include <unicode/uset.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace splitta::conversion::sentences {
 namespace {
@@ -155,21 +154,53 @@ const TDecidingChars& TDecidingChars::Get() {
   return chars;
 }
 
+namespace {
+
+// Whether characters of the general category `type` may end a sentence: all terminators are
+// punctuation, but letters, marks, numbers, spaces, unassigned and private code points are
+// surely none. Asking only the others for their class is far quicker than making the set of
+// each class from all of Unicode.
+bool MayBeTerminator(UCharCategory type) {
+  switch (type) {
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_CONNECTOR_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_MATH_SYMBOL:
+    case U_CURRENCY_SYMBOL:
+    case U_MODIFIER_SYMBOL:
+    case U_OTHER_SYMBOL:
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Collects the terminators (sentence-break classes STerm and ATerm) of a range of one general
+// category into the vector that `found` points to.
+UBool U_CALLCONV CollectTerminators(const void* found, UChar32 start, UChar32 limit,
+                                    UCharCategory type) {
+  if (!MayBeTerminator(type)) return true;
+  auto& terminators = *static_cast<std::vector<char32_t>*>(const_cast<void*>(found));
+  for (UChar32 c = std::max(start, 0x80); c < limit; ++c) {
+    const auto kind = u_getIntPropertyValue(c, UCHAR_SENTENCE_BREAK);
+    if (kind == U_SB_STERM || kind == U_SB_ATERM) terminators.push_back(static_cast<char32_t>(c));
+  }
+  return true;
+}
+
+}  // namespace
+
 TDecidingChars::TDecidingChars() {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<USet, decltype(&uset_close)> terminators(uset_openEmpty(), uset_close);
-  for (const int32_t kind : {U_SB_STERM, U_SB_ATERM}) {
-    const std::unique_ptr<USet, decltype(&uset_close)> some(uset_openEmpty(), uset_close);
-    uset_applyIntPropertyValue(some.get(), UCHAR_SENTENCE_BREAK, kind, &status);
-    uset_addAll(terminators.get(), some.get());
-  }
-  if (U_FAILURE(status)) throw std::runtime_error("ICU has no sentence-break classes");
-  for (int32_t range = 0; range < uset_getItemCount(terminators.get()); ++range) {
-    UChar32 first = 0;
-    UChar32 last = 0;
-    uset_getItem(terminators.get(), range, &first, &last, nullptr, 0, &status);
-    for (UChar32 c = std::max(first, 0x80); c <= last; ++c) Mark(static_cast<char32_t>(c));
-  }
+  std::vector<char32_t> terminators;
+  u_enumCharTypes(CollectTerminators, &terminators);
+  if (terminators.empty()) throw std::runtime_error("ICU knows no sentence terminators");
+  for (const char32_t terminator : terminators) Mark(terminator);
   Mark(kEllipsis);
   for (const char32_t bullet : kBullets) Mark(bullet);
 }

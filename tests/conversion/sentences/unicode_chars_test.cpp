@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
+#include "conversion/sentences/text_scan.h"
 #include "tests/support/test_cases.h"
 
 namespace splitta::conversion::sentences {
@@ -66,6 +68,45 @@ TEST(CharRoles, ComeFromTheUnicodeProperties) {
   EXPECT_EQ(RoleOf(U'\u2022'), kBullet);
   EXPECT_EQ(RoleOf(kNoCodePoint), kOther);
   EXPECT_EQ(RoleOf(U'\u00A0'), kOther);  // no-break space is no gap between sentences
+}
+
+std::string Utf8Of(char32_t code_point) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  const auto continuation = [&](unsigned shift) {
+    return byte(0x80 | ((code_point >> shift) & 0x3F));
+  };
+  if (code_point < 0x800) return {byte(0xC0 | code_point >> 6), continuation(0)};
+  if (code_point < 0x10000) {
+    return {byte(0xE0 | code_point >> 12), continuation(6), continuation(0)};
+  }
+  return {byte(0xF0 | code_point >> 18), continuation(12), continuation(6), continuation(0)};
+}
+
+// The copy of plain text stops at the characters outside ASCII whose roles may end a sentence
+// or open a list item, and of two and three bytes at no others: the tables it looks at, made
+// once from the characters of the categories that may be terminators, against each
+// character's own role.
+TEST(DecidingChars, AreTheCharactersThatEndSentencesOrOpenListItems) {
+  const TDecidingChars& deciding = TDecidingChars::Get();
+  unsigned found = 0;
+  for (char32_t c = 0x80; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string bytes = Utf8Of(c);
+    const TCharRole role = RoleOf(c);
+    const bool decides = IsTerminator(role) || role == TCharRole::kBullet;
+    const std::size_t plain = deciding.PlainLength(bytes.data(), bytes.data() + bytes.size());
+    // Characters of four bytes are told apart by their block of 4096: the copy may stop at
+    // more of them than decide.
+    if (decides || bytes.size() < 4) {
+      ASSERT_EQ(plain, decides ? 0 : bytes.size()) << "U+" << std::hex << std::uint32_t{c};
+    }
+    if (decides) {
+      ++found;
+      EXPECT_GE(static_cast<unsigned char>(bytes[0]), deciding.LowestLead());
+    }
+  }
+  // The terminators of many scripts, the ellipsis and the bullets.
+  EXPECT_GT(found, 100u);
 }
 
 }  // namespace
