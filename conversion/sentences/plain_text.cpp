@@ -109,10 +109,15 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
           at = verbatim_from_ = gap.end;
           continue;
         case TLineStart::kBullet:
-          // A list item: the sentence ends, and the general steps open the next at the bullet.
+          // A list item: the sentence ends, and the next opens at the bullet. Most items start
+          // with a word, which no list marker is: then it is opened here, else by the general
+          // steps.
           if (!bullet_breaks || !HasLookahead(gap.end)) return at;
           EndSentence();
-          return gap.end;
+          if (!StartsWord(SkipBlanks(gap.end + 1, end_), end_)) return gap.end;
+          sentence_open_ = true;
+          at = verbatim_from_ = gap.end;
+          continue;
         case TLineStart::kBlankLine:
           break;
         case TLineStart::kOther:

@@ -185,6 +185,9 @@ const TCase kLists[] = {
      "Steps:\n- wash\n- dry\n3. fold\n",
      {"Steps:", "- wash", "- dry", "3. fold"}},
     {"dash_inside_a_line", "Two - or three - of them.", {"Two - or three - of them."}},
+    {"numbers_after_bullets",
+     "Steps:\n- 1. Wash the cups\n- 2. Dry them",
+     {"Steps:", "- 1. Wash the cups", "- 2. Dry them"}},
 };
 INSTANTIATE_TEST_SUITE_P(Lists, SentenceCases, ::testing::ValuesIn(kLists),
                          testing::CaseName<TCase>);
