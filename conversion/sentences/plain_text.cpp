@@ -95,7 +95,8 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
       const char* const after = StopBeforeWord(at);
       if (after == nullptr) return at;
       at = verbatim_from_ = after;
-      if (!sentence_open_) return at;
+      // A sentence left closed, or one that opened a list, is for the general steps.
+      if (!sentence_open_ || list_kind_ != TListMarker::TKind::kNone) return at;
       continue;
     }
     if (byte == '\n' || byte == '\r') {
@@ -126,7 +127,7 @@ const char* TSentenceSegmenter::CopyPlain(const char* at) {
       const TGap blank_line = ScanGap(at);
       if (!blank_line.complete) return at;
       at = verbatim_from_ = NextParagraph(blank_line.end);
-      if (!sentence_open_) return at;
+      if (!sentence_open_ || list_kind_ != TListMarker::TKind::kNone) return at;
       continue;
     }
     if (static_cast<unsigned char>(byte) < 0x80) return at;
@@ -189,11 +190,11 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
 }
 
 // Ends the paragraph before a blank line, whatever ended its last sentence, and returns `next`,
-// where the next paragraph starts; its first sentence is opened there when that is the
-// commonest start, a word (StartsWord), else left to the general steps.
+// where the next paragraph starts; its first sentence is opened there where the bytes that
+// takes are at hand, else left to the general steps.
 const char* TSentenceSegmenter::NextParagraph(const char* next) {
   EndParagraph();
-  if (StartsWord(next, end_) && HasLookahead(next)) OpenSentence(next);
+  OpenSentence(next);
   return next;
 }
 
