@@ -150,9 +150,7 @@ class TSentenceSegmenter {
   TListMarker ListMarkerAt(const char* at, const char* limit) const;
   bool ContinuesList(const TListMarker& marker) const;
   // Whether the byte before `at` belongs to the same word.
-  bool IsAttached(const char* at) const {
-    return at != begin_ && at[-1] != ' ' && at[-1] != '\t' && at[-1] != '\n' && at[-1] != '\r';
-  }
+  bool IsAttached(const char* at) const { return at != begin_ && !IsWhiteSpace(at[-1]); }
   TBefore KindOfWordBefore(const char* stop) const;
   TBefore KindOfListedWord(std::string_view word) const;
   // The kind of the text after a possible end, and where its first word starts when that is

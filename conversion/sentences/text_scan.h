@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+
 #include "conversion/sentences/unicode_chars.h"
 
 // Small byte and character tests that the parts of the segmenter share.
 namespace splitta::conversion::sentences {
 
+// One test of a bit for the four bytes: compared one by one, they may become four jumps.
 inline bool IsWhiteSpace(char byte) {
-  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+  constexpr std::uint64_t kWhiteSpace = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                        std::uint64_t{1} << '\n' | std::uint64_t{1} << '\r';
+  const auto value = static_cast<unsigned char>(byte);
+  return (kWhiteSpace >> (value & 63) & static_cast<std::uint64_t>(value < 64)) != 0;
 }
 inline bool IsSpaceOrTab(char byte) { return byte == ' ' || byte == '\t'; }
 inline bool IsAsciiLetter(char byte) {
