@@ -190,8 +190,8 @@ const char* TSentenceSegmenter::StopBeforeWord(const char* at) {
 }
 
 // Ends the paragraph before a blank line, whatever ended its last sentence, and returns `next`,
-// where the next paragraph starts; its first sentence is opened there where the bytes that
-// takes are at hand, else left to the general steps.
+// where the next paragraph starts; its first sentence is opened there when the bytes that
+// needs are at hand (OpenSentence), else by the general steps.
 const char* TSentenceSegmenter::NextParagraph(const char* next) {
   EndParagraph();
   OpenSentence(next);

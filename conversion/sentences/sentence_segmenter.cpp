@@ -98,8 +98,8 @@ const char* TSentenceSegmenter::Gap(const char* at) {
   // The commonest gap, a wrapped line: one line break, maybe an indent, and then a word, which
   // is neither a bullet nor a list marker, where nothing else matters.
   if (sentence_open_ && !ContentMatters(TBefore::kNone)) {
-    const char* word = at + (*at == '\r' && end_ - at >= 2 && at[1] == '\n' ? 2 : 1);
-    while (word < end_ && IsSpaceOrTab(*word)) ++word;
+    const char* const word =
+        SkipBlanks(at + (*at == '\r' && end_ - at >= 2 && at[1] == '\n' ? 2 : 1), end_);
     if ((*at == '\n' || *at == '\r') && StartsWord(word, end_)) {
       if (Decide(TBefore::kNone, TAfter::kOther) == TDecision::kBreak) {
         EndSentence();

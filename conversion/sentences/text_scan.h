@@ -39,12 +39,11 @@ struct TSimpleGap {
   int line_breaks;
 };
 inline TSimpleGap SimpleGapAt(const char* at, const char* limit) {
-  TSimpleGap gap{at, 0};
-  while (gap.end != limit && IsSpaceOrTab(*gap.end)) ++gap.end;
+  TSimpleGap gap{SkipBlanks(at, limit), 0};
   if (gap.end != limit && (*gap.end == '\n' || *gap.end == '\r')) {
     gap.line_breaks = 1;
     if (*gap.end++ == '\r' && gap.end != limit && *gap.end == '\n') ++gap.end;
-    while (gap.end != limit && IsSpaceOrTab(*gap.end)) ++gap.end;
+    gap.end = SkipBlanks(gap.end, limit);
   }
   return gap;
 }

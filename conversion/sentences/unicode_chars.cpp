@@ -156,10 +156,11 @@ const TDecidingChars& TDecidingChars::Get() {
 
 namespace {
 
-// Whether characters of the general category `type` may end a sentence: all terminators are
-// punctuation, but letters, marks, numbers, spaces, unassigned and private code points are
-// surely none. Asking only the others for their class is far quicker than making the set of
-// each class from all of Unicode.
+// Whether characters of the general category `type` may end a sentence. Terminators are
+// punctuation; symbols, controls and format characters are asked too, to be safe. Letters,
+// marks, numbers, spaces, unassigned and private code points are none. Asking only these
+// categories for their class is far quicker than making the set of each class from all of
+// Unicode.
 bool MayBeTerminator(UCharCategory type) {
   switch (type) {
     case U_DASH_PUNCTUATION:
